@@ -1,0 +1,30 @@
+#pragma once
+// The record list of the browse area: its query, its rows, the three display
+// modes, the column sort, finding a row by ID, and the structure view.
+#include <string>
+#include <string_view>
+
+#include "shell/App.h"
+
+namespace lorvik {
+
+inline constexpr Rgb kAllBackground = MakeRgb(255, 255, 255), kAllText = MakeRgb(0, 0, 0);
+inline constexpr Rgb kSearchBackground = MakeRgb(240, 240, 240), kSearchText = MakeRgb(0, 0, 175);
+inline constexpr Rgb kReferenceBackground = MakeRgb(255, 255, 240), kReferenceText = MakeRgb(0, 175, 0);
+
+// The list query; `condition` starts with a blank and may hold '?' whose
+// values the caller binds.
+std::string BuildListQuery(const std::string& condition);
+// Appends row `row` (1-based) of the current list query result.
+void AddListRow(App& app, int row, int number);
+void SetListColours(App& app, Rgb background, Rgb text);
+void SetBrowseTitle(App& app, const std::string& modeWord);
+bool FindAndSelectRow(App& app, const std::string& text, int column);
+// Refills the list: all live records, or a search when field and text are given.
+void ListRecords(App& app, const std::string& field, const std::string& text);
+// Byte-wise, a..z folded to upper case, at most 127 characters; scaled by direction.
+int CompareRowTexts(std::string_view a, std::string_view b, int direction);
+void SortListByColumn(App& app, int column);
+void ShowStructureView(App& app);
+
+}  // namespace lorvik

@@ -1,0 +1,14 @@
+#pragma once
+// The search: one field, one or several words, all or any of them.
+#include <string>
+
+#include "shell/App.h"
+
+namespace lorvik {
+
+// "&" and "+" become blanks, runs of blanks shrink to one, ends trimmed.
+std::string NormaliseSearchText(const std::string& text);
+// The condition for the list query (starting " AND (") and its bound values.
+std::string SearchCondition(App& app, const std::string& field, const std::string& text, SqlParams& params);
+
+}  // namespace lorvik

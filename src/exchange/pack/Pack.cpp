@@ -1,0 +1,262 @@
+#include "exchange/pack/Pack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "exchange/pack/JcalgFormat.h"
+
+namespace lorvik {
+
+namespace {
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool ReadFd(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t got = ::read(fd, p, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::uint32_t PackWindowForLevel(int level) {
+  static constexpr std::uint32_t kWindows[] = {1024, 2048, 4096, 8192, 16384,
+                                               32768, 40960, 57344, 65536};
+  if (level < 0 || level > 8) return 65536;
+  return kWindows[level];
+}
+
+PackFile::~PackFile() {
+  // A write that was never closed did not succeed: leave the target alone.
+  if (mode_ == Mode::kWriting) {
+    Discard();
+  } else {
+    Close();
+  }
+}
+
+void PackFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  target_.clear();
+  mode_ = Mode::kClosed;
+}
+
+bool PackFile::Create(const std::string& path) {
+  Close();
+  if (path.empty()) return false;
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = path + ".part-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_ = std::move(temp);
+      target_ = path;
+      writeFailed_ = false;
+      mode_ = Mode::kWriting;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool PackFile::WriteAll(const void* data, std::size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(fd_, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool PackFile::AddData(std::string_view bytes, int level) {
+  if (mode_ != Mode::kWriting || writeFailed_) return false;
+  if (bytes.empty() || bytes.size() > kPackMaxEntryBytes) return false;
+  const std::span<const std::uint8_t> src(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  // A stream as long as the data would read back as raw, so it must be shorter.
+  const auto stream = JcalgEncode(src, PackWindowForLevel(level), bytes.size() - 1);
+
+  std::uint8_t header[8];
+  jcalg::StoreLe32(header, length);
+  const bool packed = stream.has_value();
+  jcalg::StoreLe32(header + 4, packed ? static_cast<std::uint32_t>(stream->size()) : length);
+  const bool ok = WriteAll(header, sizeof header) &&
+                  (packed ? WriteAll(stream->data(), stream->size()) : WriteAll(src.data(), src.size()));
+  if (!ok) writeFailed_ = true;
+  return ok;
+}
+
+bool PackFile::AddFile(const std::string& path, int level) {
+  if (mode_ != Mode::kWriting || writeFailed_) return false;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > kPackMaxEntryBytes) return false;
+  std::string data;
+  try {
+    data.resize(static_cast<std::size_t>(st.st_size));
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!ReadFd(fd.get(), data.data(), data.size())) return false;
+  return AddData(data, level);
+}
+
+bool PackFile::Open(const std::string& path) {
+  Close();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fileSize_ = static_cast<std::uint64_t>(st.st_size);
+  offset_ = 0;
+  fd_ = fd.release();
+  mode_ = Mode::kReading;
+  return true;
+}
+
+bool PackFile::ReadAll(void* data, std::size_t n) {
+  if (!ReadFd(fd_, data, n)) return false;
+  offset_ += n;
+  return true;
+}
+
+bool PackFile::Skip(std::uint64_t n) {
+  if (::lseek(fd_, static_cast<off_t>(offset_ + n), SEEK_SET) < 0) return false;
+  offset_ += n;
+  return true;
+}
+
+std::optional<std::string_view> PackFile::NextEntry() {
+  entrySize_ = -1;
+  if (mode_ != Mode::kReading) return std::nullopt;
+  entry_.clear();
+  entry_.shrink_to_fit();
+
+  std::uint8_t header[8];
+  if (fileSize_ - offset_ < sizeof header || !ReadAll(header, sizeof header)) return std::nullopt;
+  const std::uint32_t length = jcalg::LoadLe32(header);
+  const std::uint32_t stored = jcalg::LoadLe32(header + 4);
+  const std::uint64_t left = fileSize_ - offset_;
+  if (stored > left) {
+    Skip(left);  // nothing after a cut-off entry can be trusted
+    return std::nullopt;
+  }
+  if (length > kPackMaxEntryBytes) {
+    Skip(stored);
+    return std::nullopt;
+  }
+  try {
+    if (stored == length) {
+      entry_.resize(length);
+      if (!ReadAll(entry_.data(), length)) {
+        entry_.clear();
+        return std::nullopt;
+      }
+    } else {
+      std::vector<std::uint8_t> work(stored);
+      if (!ReadAll(work.data(), stored)) return std::nullopt;
+      if (JcalgDecodeTo(work, length, entry_) != JcalgError::kNone) return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    entry_.clear();
+    return std::nullopt;
+  }
+  entrySize_ = length;
+  return std::string_view(entry_);
+}
+
+bool PackFile::Close() {
+  entry_.clear();
+  entry_.shrink_to_fit();
+  entrySize_ = -1;
+  if (mode_ == Mode::kClosed) return true;
+  if (mode_ == Mode::kReading) {
+    ::close(fd_);
+    fd_ = -1;
+    mode_ = Mode::kClosed;
+    return true;
+  }
+  bool ok = !writeFailed_ && ::fsync(fd_) == 0;
+  ok = (::close(fd_) == 0) && ok;
+  fd_ = -1;
+  if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+    // Make the rename itself durable; a failure here no longer endangers the data.
+    UniqueFd dir(::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    temp_.clear();
+    target_.clear();
+    mode_ = Mode::kClosed;
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+namespace {
+PackFile& ThePack() {
+  static PackFile pack;
+  return pack;
+}
+}  // namespace
+
+bool PackCreate(const std::string& path) { return ThePack().Create(path); }
+bool PackAddData(std::string_view bytes, int level) { return ThePack().AddData(bytes, level); }
+bool PackAddData(const void* bytes, std::size_t length, int level) {
+  if (bytes == nullptr || length == 0) return false;
+  return ThePack().AddData(std::string_view(static_cast<const char*>(bytes), length), level);
+}
+bool PackAddFile(const std::string& path, int level) { return ThePack().AddFile(path, level); }
+bool PackOpen(const std::string& path) { return ThePack().Open(path); }
+std::optional<std::string_view> PackNextEntry() { return ThePack().NextEntry(); }
+std::int64_t PackEntrySize() { return ThePack().EntrySize(); }
+bool PackClose() { return ThePack().Close(); }
+
+}  // namespace lorvik

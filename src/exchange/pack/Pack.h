@@ -1,0 +1,76 @@
+// Packed files (LVX backups): a plain sequence of byte blocks, each stored raw or
+// as a JCALG1 stream, with no file header, count or names. The backup export
+// writes its record stream as one entry; the import reads the first entry back.
+//
+// A reader never trusts the file: lengths are checked against what is left of it
+// and against a fixed bound before any memory is taken. A writer goes to a
+// temporary file that only PackClose renames into place, so a failed backup never
+// leaves half a file behind or destroys the previous one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exchange/pack/Jcalg.h"
+
+namespace lorvik {
+
+// No entry may decode to more than this; larger headers are refused unread.
+inline constexpr std::uint32_t kPackMaxEntryBytes = 1u << 30;
+
+// History window of the encoder for a compression level (0..8; anything else is 8).
+std::uint32_t PackWindowForLevel(int level);
+
+// One packed file, open for writing or for reading.
+class PackFile {
+ public:
+  PackFile() = default;
+  ~PackFile();
+  PackFile(const PackFile&) = delete;
+  PackFile& operator=(const PackFile&) = delete;
+
+  bool Create(const std::string& path);
+  bool AddData(std::string_view bytes, int level);
+  bool AddFile(const std::string& path, int level);
+  bool Open(const std::string& path);
+  std::optional<std::string_view> NextEntry();
+  std::int64_t EntrySize() const { return entrySize_; }
+  // For a written file: flushes it and renames it into place; false if any write
+  // failed, in which case the target is left as it was. Harmless when closed.
+  bool Close();
+
+ private:
+  enum class Mode { kClosed, kWriting, kReading };
+
+  void Discard();
+  bool WriteAll(const void* data, std::size_t n);
+  bool ReadAll(void* data, std::size_t n);
+  bool Skip(std::uint64_t n);
+
+  Mode mode_ = Mode::kClosed;
+  int fd_ = -1;
+  std::string target_;
+  std::string temp_;
+  bool writeFailed_ = false;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t offset_ = 0;
+  std::string entry_;
+  std::int64_t entrySize_ = -1;
+};
+
+// The program's single container: opening one closes (and, for a written file,
+// commits) the one before.
+bool PackCreate(const std::string& path);
+bool PackAddData(std::string_view bytes, int level);
+bool PackAddData(const void* bytes, std::size_t length, int level);
+bool PackAddFile(const std::string& path, int level);
+bool PackOpen(const std::string& path);
+// The next entry's bytes; they stay valid until the next PackNextEntry or PackClose.
+std::optional<std::string_view> PackNextEntry();
+std::int64_t PackEntrySize();
+bool PackClose();
+
+}  // namespace lorvik

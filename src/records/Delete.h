@@ -1,0 +1,17 @@
+#pragma once
+// Two-stage deletion: marks, undelete, delete-all, and the purge that removes
+// marked records and orphaned lookup rows for good.
+#include <string>
+
+#include "shell/App.h"
+
+namespace lorvik {
+
+void MarkDeleted(App& app, const std::string& id);
+void UndeleteAll(App& app);
+void MarkAllDeleted(App& app);
+void CompressDatabase(App& app);
+int PurgeOrphans(App& app, const std::string& mainTable, const std::string& column, const std::string& lookup,
+                 const std::string& idColumn, const std::string& label, int step);
+
+}  // namespace lorvik

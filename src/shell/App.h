@@ -1,0 +1,43 @@
+#pragma once
+// Everything a command needs: the screen, the platform, the database, the clock,
+// and the state the shell keeps while the program runs.
+#include <string>
+
+#include "shell/Settings.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "ui/Platform.h"
+#include "ui/Screen.h"
+
+namespace lorvik {
+
+struct AppState {
+  ProgramSettings settings;
+  std::string programDir;  // with a trailing '/'
+  std::string currentKey;
+  std::string lastKey;
+  bool noSelection = false;
+  bool appliedNoSelection = false;
+  int currentLinkId = 0;
+  std::string pickedWord;
+  int exitMode = 0;  // 0 run, 1 end and save fonts, 2 end without saving fonts
+  int shownTarget = 0;
+  std::string nextIdProposal;
+  int sortColumn = 0;
+  int sortDirection = 1;
+};
+
+struct App {
+  Screen& screen;
+  Platform& platform;
+  Database& db;
+  Clock& clock;
+  AppState state;
+
+  bool Warnings() const { return state.settings.hinweis != 0; }
+  // A message box with the program's caption.
+  int Message(const std::string& text, int flags) { return screen.DisplayMessage(kWindowTitle, text, flags); }
+  std::string PathOf(const std::string& name) const { return state.programDir + name; }
+};
+
+}  // namespace lorvik

@@ -1,0 +1,8 @@
+#include "snippet/Snippet.h"
+
+namespace lorvik {
+
+// Filled in with the snippet runner.
+void RunSnippet(App&, const std::string&) {}
+
+}  // namespace lorvik

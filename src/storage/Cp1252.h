@@ -1,0 +1,23 @@
+#pragma once
+// Windows-1252 is the program's text form; SQLite and Qt speak UTF-8/UTF-16.
+// The mapping is one-to-one: the five bytes Windows-1252 leaves undefined map to
+// the C1 control characters of the same value, so every byte string survives a
+// round trip.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lorvik {
+
+// Unicode code point of a Windows-1252 byte.
+char32_t Cp1252ToUnicode(unsigned char byte);
+// The Windows-1252 byte of a code point, or -1 when it has none.
+int UnicodeToCp1252(char32_t cp);
+
+std::string Cp1252ToUtf8(std::string_view text);
+// Appends to out; returns false when some character had no Windows-1252 byte
+// (it becomes '?'). Invalid UTF-8 bytes are taken as Windows-1252 bytes.
+bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+std::string Utf8ToCp1252(std::string_view utf8);
+
+}  // namespace lorvik

@@ -1,0 +1,117 @@
+#include "storage/Database.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ui/Platform.h"
+#include "ui/Screen.h"
+
+namespace lorvik {
+namespace {
+constexpr char kOldEngineHeader[] = "** This file contains an SQLite 2.1 database **";
+
+bool IsOldEngineFile(const std::string& file) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  char head[sizeof(kOldEngineHeader) - 1] = {};
+  size_t got = std::fread(head, 1, sizeof(head), f);
+  std::fclose(f);
+  return got == sizeof(head) && std::memcmp(head, kOldEngineHeader, sizeof(head)) == 0;
+}
+}  // namespace
+
+OpenOutcome Database::Open(const std::string& file) {
+  engine_.Load();
+  int64_t size = platform_ ? platform_->FileSize(file) : 0;
+  bool usable = size != -2;
+  std::string extra;
+  if (usable && size > 0 && IsOldEngineFile(file)) {
+    // The old engine's files cannot be read by this one; never touch them.
+    usable = false;
+    extra = "\r\nThe file was written by the old SQLite 2 engine and cannot be read.\r\n"
+            "Export the data to an LVX backup with the old program and import it here.";
+  }
+  if (usable && engine_.Open(0, file) == nullptr) usable = false;
+  if (usable) {
+    // The engine opens lazily; ask it for the schema to find out whether the file
+    // is a database it can read at all.
+    sqlite3* db = engine_.Handle(0);
+    (void)db;
+    if (engine_.Exec(0, "SELECT count(*) FROM sqlite_master", {}) != 0) {
+      usable = false;
+      engine_.Close(0);
+    }
+  }
+  if (usable && platform_) size = platform_->FileSize(file);
+  if (!usable || size < 0) {
+    if (screen_) screen_->DisplayMessage("Error", "Cannot open database" + extra, MbIconWarning | MbOk);
+    engine_.Unload();
+    return OpenOutcome::Failed;
+  }
+  return size == 0 ? OpenOutcome::New : OpenOutcome::Existing;
+}
+
+int Database::Exec(const std::string& sql, const SqlParams& params) {
+  lastResultCode_ = engine_.Exec(0, sql, params);
+  lastCount_ = engine_.Changes();
+  ReportError(engine_.LastStatement());
+  return lastCount_;
+}
+
+int Database::Query(const std::string& sql, const SqlParams& params) {
+  lastResultCode_ = engine_.GetTable(engine_.CurrentKey(), 0, sql, params);
+  lastCount_ = engine_.RowCount();
+  lastColumns_ = engine_.ColumnCount();
+  ReportError(engine_.LastStatement());
+  return lastCount_;
+}
+
+std::string Database::Cell(int row, int column) {
+  if (row > lastCount_ || column > lastColumns_) return "!";
+  return engine_.Cell(row, column);
+}
+
+std::string_view Database::CellView(int row, int column) const {
+  return engine_.CurrentTable().Cell(row, column);
+}
+
+std::string Database::SelectValue(const std::string& column, const std::string& keyColumn,
+                                  const std::string& value) {
+  // Column names come only from the program's own fixed set.
+  Query("SELECT " + column + " FROM " + kTableBase + " WHERE " + keyColumn + " = ?", {value});
+  return LastCount() != 0 ? Cell(1, 0) : std::string();
+}
+
+void Database::ReportError(const std::string& statement) {
+  if (lastResultCode_ == 0) return;
+  if (platform_) platform_->SetClipboardText(statement);
+  if (!screen_) return;
+  const std::string caption = engine_.Message() + " [" + std::to_string(lastResultCode_) + "]";
+  if (screen_->DisplayMessage(caption, statement, MbIconWarning | MbOkCancel) == ResultCancel) {
+    engine_.Unload();  // commits an open transaction and closes the file properly
+    if (platform_) platform_->ExitProcess(0);
+  }
+}
+
+void Database::Close() {
+  engine_.CloseCurrent();
+  engine_.Unload();
+}
+
+Database::Transaction::Transaction(Database& db) : db_(db), began_(db.engine_.Begin(0)) {}
+
+Database::Transaction::~Transaction() {
+  if (began_) db_.engine_.Commit(0);
+}
+
+std::string SanitizeText(std::string text, bool singleLine) {
+  for (char& c : text) {
+    if (c == '\'')
+      c = '\xB4';
+    else if (singleLine && (c == '\n' || c == '\r'))
+      c = ' ';
+  }
+  return text;
+}
+
+}  // namespace lorvik

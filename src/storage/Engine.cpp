@@ -1,0 +1,334 @@
+#include "storage/Engine.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "storage/Cp1252.h"
+
+namespace lorvik {
+namespace {
+constexpr uint32_t kNull = UINT32_MAX;
+
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
+}  // namespace
+
+bool ResultTable::IsNull(int row, int column) const {
+  if (row < 0 || column < 0 || row > rows_ || column >= columns_ || cells_.empty()) return true;
+  return cells_[static_cast<size_t>(row) * columns_ + column].length == kNull;
+}
+
+std::string_view ResultTable::Cell(int row, int column) const {
+  if (IsNull(row, column)) return {};
+  const CellRef& c = cells_[static_cast<size_t>(row) * columns_ + column];
+  return std::string_view(block_.data() + c.offset, c.length);
+}
+
+void ResultTable::Clear() {
+  rows_ = columns_ = 0;
+  block_.clear();
+  block_.shrink_to_fit();
+  cells_.clear();
+  cells_.shrink_to_fit();
+}
+
+std::string ExpandStatement(std::string_view sql, const SqlParams& params) {
+  std::string out;
+  size_t next = 0;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      out.push_back(c);
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out.push_back(c);
+    } else if (c == '?' && next < params.size()) {
+      out.push_back('\'');
+      for (char v : params[next]) {
+        if (v == '\'') out.push_back('\'');
+        out.push_back(v);
+      }
+      out.push_back('\'');
+      ++next;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+EngineBinding::~EngineBinding() { Unload(); }
+
+bool EngineBinding::Load() {
+  loaded_ = true;
+  return true;
+}
+
+EngineBinding::ConnectionSlot* EngineBinding::FindConnection(int32_t key) {
+  for (auto& s : connections_)
+    if (s.db && s.key == key) return &s;
+  return nullptr;
+}
+
+sqlite3* EngineBinding::Handle(int32_t key) const {
+  for (auto& s : connections_)
+    if (s.db && s.key == key) return s.db;
+  return nullptr;
+}
+
+sqlite3* EngineBinding::Open(int32_t key, const std::string& file) {
+  pending_.clear();
+  if (!loaded_) {
+    SetMessage("PBLibrary: Handle not found");
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(Cp1252ToUtf8(file).c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    SetMessage(db ? EngineText(sqlite3_errmsg(db)) : EngineText(sqlite3_errstr(rc)));
+    sqlite3_close(db);
+    return nullptr;
+  }
+  if (FindConnection(key)) Close(key);
+  ConnectionSlot* free = nullptr;
+  for (auto& s : connections_)
+    if (!s.db) { free = &s; break; }
+  if (!free) {
+    connections_.reserve(connections_.empty() ? 4 : connections_.size() * 2);
+    connections_.push_back({});
+    free = &connections_.back();
+  }
+  free->key = key;
+  free->db = db;
+  current_ = db;
+  currentKey_ = key;
+  return db;
+}
+
+int EngineBinding::Close(int32_t key) {
+  ConnectionSlot* slot = FindConnection(key);
+  if (!slot) {
+    SetMessage("PBLibrary: Handle not found");
+    return 0;
+  }
+  sqlite3* db = slot->db;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (tables_[i].db == db) {
+      tables_[i].db = nullptr;
+      tables_[i].table.Clear();
+      if (currentTable_ == static_cast<int>(i)) currentTable_ = -1;
+    }
+  }
+  sqlite3_close_v2(db);
+  slot->db = nullptr;
+  if (current_ == db) {
+    current_ = nullptr;
+    currentKey_ = 0;
+  }
+  return 0;
+}
+
+int EngineBinding::CloseCurrent() {
+  if (!current_) return 0;
+  return Close(currentKey_);
+}
+
+int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into) {
+  const std::string sqlUtf8 = Cp1252ToUtf8(sql);
+  lastStatement_ = ExpandStatement(sql, params);
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sqlUtf8.c_str(), static_cast<int>(sqlUtf8.size()), &raw, nullptr);
+  StmtPtr stmt(raw);
+  if (rc != SQLITE_OK) {
+    SetMessage(EngineText(sqlite3_errmsg(db)));
+    return rc;
+  }
+  if (!stmt) return SQLITE_OK;  // nothing but blanks or a comment
+  const int expected = sqlite3_bind_parameter_count(stmt.get());
+  for (int i = 0; i < expected && i < static_cast<int>(params.size()); ++i) {
+    std::string v = Cp1252ToUtf8(params[i]);
+    sqlite3_bind_text(stmt.get(), i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  if (char* expanded = sqlite3_expanded_sql(stmt.get())) {
+    lastStatement_ = Utf8ToCp1252(expanded);
+    sqlite3_free(expanded);
+  }
+  const int columns = sqlite3_column_count(stmt.get());
+  std::vector<ResultTable::CellRef> cells;
+  std::string block;
+  int rows = 0;
+  auto put = [&](const unsigned char* text, int bytes) {
+    if (!text) {
+      cells.push_back({0, kNull});
+      return;
+    }
+    const uint32_t at = static_cast<uint32_t>(block.size());
+    Utf8ToCp1252(std::string_view(reinterpret_cast<const char*>(text), bytes), block);
+    cells.push_back({at, static_cast<uint32_t>(block.size() - at)});
+  };
+  if (into && columns > 0) {
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(stmt.get(), c);
+      put(reinterpret_cast<const unsigned char*>(name ? name : ""), name ? static_cast<int>(strlen(name)) : 0);
+    }
+  }
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    if (!into) continue;
+    ++rows;
+    for (int c = 0; c < columns; ++c) {
+      const unsigned char* t = sqlite3_column_text(stmt.get(), c);
+      put(t, sqlite3_column_bytes(stmt.get(), c));
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    SetMessage(EngineText(sqlite3_errmsg(db)));
+    return rc;
+  }
+  if (into) {
+    into->Clear();
+    if (rows > 0) {
+      into->rows_ = rows;
+      into->columns_ = columns;
+      into->block_ = std::move(block);
+      into->cells_ = std::move(cells);
+    }
+  }
+  return SQLITE_OK;
+}
+
+int EngineBinding::Exec(int32_t key, std::string_view sql, const SqlParams& params) {
+  ConnectionSlot* slot = FindConnection(key);
+  if (!slot) {
+    lastStatement_ = ExpandStatement(sql, params);
+    SetMessage("PBLibrary: Handle not found");
+    return SQLITE_MISUSE;
+  }
+  pending_.clear();
+  return Run(slot->db, sql, params, nullptr);
+}
+
+int EngineBinding::GetTable(int32_t connectionKey, int32_t tableKey, std::string_view sql,
+                            const SqlParams& params) {
+  ConnectionSlot* slot = FindConnection(connectionKey);
+  if (!slot) {
+    lastStatement_ = ExpandStatement(sql, params);
+    SetMessage("PBLibrary: Handle not found");
+    return SQLITE_MISUSE;
+  }
+  pending_.clear();
+  ResultTable result;
+  int rc = Run(slot->db, sql, params, &result);
+  if (rc != SQLITE_OK) {
+    // A failed query leaves the current table empty.
+    if (currentTable_ >= 0) tables_[currentTable_].table.Clear();
+    return rc;
+  }
+  int index = -1;
+  for (size_t i = 0; i < tables_.size(); ++i)
+    if (tables_[i].db && tables_[i].key == tableKey) { index = static_cast<int>(i); break; }
+  if (index < 0) {
+    for (size_t i = 0; i < tables_.size(); ++i)
+      if (!tables_[i].db) { index = static_cast<int>(i); break; }
+  }
+  if (index < 0) {
+    tables_.reserve(tables_.empty() ? 4 : tables_.size() * 2);
+    tables_.push_back({});
+    index = static_cast<int>(tables_.size()) - 1;
+  }
+  TableSlot& t = tables_[index];
+  t.key = tableKey;
+  t.db = slot->db;
+  t.table = std::move(result);
+  currentTable_ = index;
+  current_ = slot->db;
+  currentKey_ = connectionKey;
+  return SQLITE_OK;
+}
+
+const ResultTable& EngineBinding::CurrentTable() const {
+  return currentTable_ >= 0 ? tables_[currentTable_].table : emptyTable_;
+}
+
+int EngineBinding::RowCount() {
+  int r = CurrentTable().Rows();
+  if (r == 0 && pending_.empty()) SetMessage("PBLibrary: The table has no rows");
+  return r;
+}
+
+int EngineBinding::ColumnCount() {
+  int c = CurrentTable().Columns();
+  if (c == 0 && pending_.empty()) SetMessage("PBLibrary: The table has no columns");
+  return c;
+}
+
+std::string EngineBinding::Cell(int row, int column) {
+  const ResultTable& t = CurrentTable();
+  if (static_cast<unsigned>(row) > static_cast<unsigned>(t.Rows())) {
+    SetMessage("PBLibrary: row number too high");
+    return {};
+  }
+  if (t.Columns() == 0) return {};
+  if (static_cast<unsigned>(column) >= static_cast<unsigned>(t.Columns())) {
+    SetMessage("PBLibrary: column number too high");
+    return {};
+  }
+  if (t.Empty()) {
+    SetMessage("PBLibrary: there's no current table pointer");
+    return {};
+  }
+  if (t.IsNull(row, column)) {
+    SetMessage("PBLibrary: the cell is empty");
+    return {};
+  }
+  return std::string(t.Cell(row, column));
+}
+
+int EngineBinding::Changes() {
+  if (!current_) {
+    SetMessage("PBLibrary: there's no current database handle");
+    return 0;
+  }
+  return sqlite3_changes(current_);
+}
+
+std::string EngineBinding::Message() const {
+  if (!pending_.empty()) return pending_;
+  return sqlite3_errstr(SQLITE_OK);
+}
+
+bool EngineBinding::Begin(int32_t key) {
+  sqlite3* db = Handle(key);
+  if (!db || !sqlite3_get_autocommit(db)) return false;
+  return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool EngineBinding::Commit(int32_t key) {
+  sqlite3* db = Handle(key);
+  if (!db || sqlite3_get_autocommit(db)) return false;
+  return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void EngineBinding::Unload() {
+  if (!loaded_) return;
+  for (auto& s : connections_)
+    if (s.db) Close(s.key);
+  connections_.clear();
+  tables_.clear();
+  currentTable_ = -1;
+  current_ = nullptr;
+  currentKey_ = 0;
+  pending_.clear();
+  loaded_ = false;
+}
+
+}  // namespace lorvik

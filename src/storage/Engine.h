@@ -1,0 +1,101 @@
+#pragma once
+// The engine binding: open connections and copied query results kept under keys
+// the caller chooses, and one pending message that explains the last failure.
+// SQLite 3 is linked in, so loading the engine only sets a flag. Every value a
+// statement uses is a bound parameter; texts cross into the engine as UTF-8 and
+// come back as Windows-1252.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace lorvik {
+
+using SqlParams = std::vector<std::string>;
+
+// One copied query result: row 0 holds the column names, rows 1..R the data.
+// All texts sit in one block; an absent cell (SQL NULL) has no text.
+class ResultTable {
+ public:
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  bool Empty() const { return cells_.empty(); }
+  bool IsNull(int row, int column) const;
+  std::string_view Cell(int row, int column) const;  // NULL reads as ""
+  void Clear();
+
+ private:
+  friend class EngineBinding;
+  struct CellRef {
+    uint32_t offset;
+    uint32_t length;  // UINT32_MAX: NULL
+  };
+  int rows_ = 0, columns_ = 0;
+  std::string block_;
+  std::vector<CellRef> cells_;  // (R + 1) x C
+};
+
+class EngineBinding {
+ public:
+  EngineBinding() = default;
+  ~EngineBinding();
+  EngineBinding(const EngineBinding&) = delete;
+  EngineBinding& operator=(const EngineBinding&) = delete;
+
+  bool Load();
+  bool Loaded() const { return loaded_; }
+  // Opens (creating when missing) the file; the new connection becomes current.
+  sqlite3* Open(int32_t key, const std::string& file);
+  int Close(int32_t key);
+  int CloseCurrent();
+  int Exec(int32_t key, std::string_view sql, const SqlParams& params);
+  int GetTable(int32_t connectionKey, int32_t tableKey, std::string_view sql, const SqlParams& params);
+  int RowCount();
+  int ColumnCount();
+  std::string Cell(int row, int column);
+  int Changes();
+  std::string Message() const;
+  // The statement as it ran, with its values filled in.
+  const std::string& LastStatement() const { return lastStatement_; }
+  void Unload();
+
+  int32_t CurrentKey() const { return currentKey_; }
+  const ResultTable& CurrentTable() const;
+  sqlite3* Handle(int32_t key) const;
+
+  // Bulk work runs inside one transaction; what it did stays stored whatever
+  // happens afterwards, so closing commits rather than rolls back.
+  bool Begin(int32_t key);
+  bool Commit(int32_t key);
+
+ private:
+  struct ConnectionSlot {
+    int32_t key = 0;
+    sqlite3* db = nullptr;
+  };
+  struct TableSlot {
+    int32_t key = 0;
+    sqlite3* db = nullptr;
+    ResultTable table;
+  };
+  ConnectionSlot* FindConnection(int32_t key);
+  void SetMessage(std::string text) { pending_ = std::move(text); }
+  int Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into);
+
+  bool loaded_ = false;
+  std::vector<ConnectionSlot> connections_;
+  std::vector<TableSlot> tables_;
+  int32_t currentKey_ = 0;
+  sqlite3* current_ = nullptr;
+  int currentTable_ = -1;  // index into tables_
+  ResultTable emptyTable_;
+  std::string pending_;
+  std::string lastStatement_;
+};
+
+// Fills the values into the statement text the way SQLite would show them.
+std::string ExpandStatement(std::string_view sql, const SqlParams& params);
+
+}  // namespace lorvik

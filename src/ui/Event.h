@@ -1,0 +1,33 @@
+#pragma once
+// What the window system tells the program, one event per loop turn.
+#include <string>
+
+namespace lorvik {
+
+enum class EventKind {
+  Gadget,        // number = gadget; type: 1 right click, 2 double click / Enter on a list row
+  Menu,          // number = menu item, from the menu bar or a popup menu
+  Close,         // the main window's close box
+  Key,           // number = key code: 13 Enter, 189 the main keyboard's minus
+  RightRelease,  // right mouse button released over any control
+  HeaderClick,   // number = column of RecordList whose header was clicked
+  LinkActivated, // text = the web address double-clicked in an editor
+  Other,         // selection changes, focus changes: only the steps around dispatch
+};
+
+struct Event {
+  EventKind kind = EventKind::Other;
+  int number = 0;
+  int type = 0;
+  std::string text;
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void Deliver(const Event& event) = 0;
+  // True once the program has decided to end; the adapter then leaves its loop.
+  virtual bool ExitRequested() const = 0;
+};
+
+}  // namespace lorvik

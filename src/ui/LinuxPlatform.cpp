@@ -1,0 +1,148 @@
+#include "ui/LinuxPlatform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+extern char** environ;
+
+namespace lorvik {
+namespace {
+void MakeDirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
+}
+
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') { quoted = !quoted; any = true; }
+    else if (c == ' ' && !quoted) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+    } else { cur.push_back(c); any = true; }
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() = default;
+
+LinuxPlatform::~LinuxPlatform() {
+  if (lockFd_ >= 0) close(lockFd_);
+}
+
+std::string LinuxPlatform::TempDir() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : "/tmp";
+  if (dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+int64_t LinuxPlatform::FileSize(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) return -2;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool LinuxPlatform::FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string LockFilePath(const std::string& name) {
+  std::string dir;
+  const char* rt = std::getenv("XDG_RUNTIME_DIR");
+  if (rt && *rt == '/') dir = rt;
+  else dir = "/tmp/lorvik-" + std::to_string(getuid());
+  MakeDirs(dir);
+  std::string safe;
+  for (char c : name) safe.push_back((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_');
+  return dir + "/" + safe + ".lock";
+}
+
+LockResult LinuxPlatform::AcquireInstanceLock(const std::string& name) {
+  // An advisory lock dies with its process, so a crash never blocks the next start.
+  int fd = open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return LockResult::Unavailable;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    close(fd);
+    return err == EWOULDBLOCK ? LockResult::AlreadyRunning : LockResult::Unavailable;
+  }
+  lockFd_ = fd;
+  return LockResult::Acquired;
+}
+
+int LinuxPlatform::RunProcess(const std::string& program, const std::string& arguments,
+                              const std::string& workingDir, bool wait) {
+  std::vector<std::string> args = SplitArguments(arguments);
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string oldDir;
+  if (!workingDir.empty()) {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf)) oldDir = buf;
+    if (chdir(workingDir.c_str()) != 0) oldDir.clear();
+  }
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (!oldDir.empty() && chdir(oldDir.c_str()) != 0) {
+  }
+  if (rc != 0) return -1;
+  if (!wait) return 0;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void LinuxPlatform::ExitProcess(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+std::string FindProgramDir() {
+  auto withSlash = [](std::string d) {
+    if (d.empty() || d.back() != '/') d.push_back('/');
+    return d;
+  };
+  if (const char* home = std::getenv("LORVIK_HOME"); home && *home) {
+    MakeDirs(home);
+    return withSlash(home);
+  }
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n > 0) {
+    std::string path(exe, static_cast<size_t>(n));
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    if (access(dir.c_str(), W_OK) == 0) return dir;
+  }
+  std::string data;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') data = x;
+  else data = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.local/share";
+  data += "/Lorvik";
+  MakeDirs(data);
+  return withSlash(data);
+}
+
+LocalTime SystemClock::Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace lorvik

@@ -1,0 +1,52 @@
+#pragma once
+// The program's view of the operating system: clipboard, shell, files, the
+// settings stores, the single-instance lock, processes and the end of the process.
+// The Linux implementation is ui/LinuxPlatform (plus the Qt clipboard); the tests
+// use a fake that records every call.
+#include <cstdint>
+#include <string>
+
+namespace lorvik {
+
+class SettingsStore;
+
+enum class LockResult { Acquired, AlreadyRunning, Unavailable };
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual bool SetClipboardText(const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;
+  // Opens a file or address with the desktop's default handler, without waiting.
+  virtual bool ShellOpen(const std::string& target, const std::string& workingDir) = 0;
+  virtual std::string TempDir() = 0;  // with a trailing separator
+  // -1: missing, -2: a directory.
+  virtual int64_t FileSize(const std::string& path) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+
+  // "Software\Lorvik", "Software\Kavro", ...
+  virtual SettingsStore& Settings() = 0;
+
+  virtual LockResult AcquireInstanceLock(const std::string& name) = 0;
+
+  // Starts a program; when wait is set, returns its exit code (-1 when it could
+  // not be started), else 0 once started.
+  virtual int RunProcess(const std::string& program, const std::string& arguments,
+                         const std::string& workingDir, bool wait) = 0;
+
+  // Ends the process with the given code. Does not return in the real program.
+  [[noreturn]] virtual void ExitProcess(int code) = 0;
+};
+
+}  // namespace lorvik

@@ -1,0 +1,138 @@
+#pragma once
+// The one door from the program's logic to whatever draws the windows.
+// Every control is addressed by its window and gadget number, every menu item by
+// its number. Texts are Windows-1252 bytes with CR LF line breaks; the adapter
+// converts at its edge. The Qt implementation lives in ui/qt, the scripted fake
+// for the tests in tests/fakes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lorvik {
+
+// Window numbers of the program's windows.
+enum WindowId : int {
+  MainWindowId = 0,
+  ViewerWindowId = 2,
+  ValueListWindowId = 3,
+  ProgressWindowId = 4,
+  IdFormatWindowId = 5,
+};
+
+// Message box flags, as the program's callers pass them.
+enum MessageFlags : int {
+  MbOk = 0,
+  MbOkCancel = 1,
+  MbIconQuestion = 32,
+  MbIconWarning = 48,
+  MbIconInformation = 64,
+};
+enum MessageResult : int { ResultOk = 1, ResultCancel = 2 };
+
+struct FontSpec {
+  std::string face;
+  int points = 0;  // 0: the platform's default height
+  bool operator==(const FontSpec&) const = default;
+};
+
+// 0xRRGGBB; negative leaves a colour as it is.
+using Rgb = int32_t;
+constexpr Rgb MakeRgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
+
+enum ListImage : int { BlankImage = 0, LinkImage = 1 };
+
+struct IdFormatChoice {
+  bool started = false;  // false: cancelled by Escape or the close box
+  int width = 3;
+  bool newNumbers = false;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  // The main window, built hidden from the gadget and menu tables.
+  virtual void BuildMainWindow(const std::string& caption) = 0;
+  virtual void ShowMainWindow() = 0;
+  virtual void EnableWindow(int window, bool enabled) = 0;
+
+  // Text of a field, editor, label, group box or button. For a list: the first
+  // column of its current row; for a drop-down list: the chosen entry.
+  virtual std::string GetText(int gadget) = 0;
+  virtual void SetText(int gadget, const std::string& text) = 0;
+  // Characters the user typed into a gadget that Windows-1252 cannot hold
+  // (GetText shows them as '?'); empty when the text is storable as it is.
+  virtual std::u32string UnstorableCharacters(int gadget) = 0;
+  // Option and check box: 0/1; drop-down list: chosen index; tree: selected item
+  // or -1; slider and progress bar: value.
+  virtual int GetState(int gadget) = 0;
+  virtual void SetState(int gadget, int state) = 0;
+  virtual void Enable(int gadget, bool enabled) = 0;
+  virtual bool IsEnabled(int gadget) = 0;
+  virtual void Show(int gadget, bool visible) = 0;
+  virtual bool IsVisible(int gadget) = 0;
+  virtual void Focus(int gadget) = 0;
+  virtual int FocusedGadget() = 0;  // -1 when no gadget of the main window has it
+  virtual void SetFont(int gadget, const FontSpec& font) = 0;
+  virtual void SetFlatLook(int gadget) = 0;
+
+  // Text selection in editors and fields, in the control's own character
+  // positions (a line break counts as one character).
+  virtual void SelectText(int gadget, int from, int to) = 0;  // to = -1: the end
+  virtual int SelectionStart(int gadget) = 0;
+  // Marks characters as a link (the editor shows them like a hyperlink).
+  virtual void MarkLink(int gadget, int from, int length) = 0;
+
+  // Drop-down lists.
+  virtual void ComboClear(int gadget) = 0;
+  virtual void ComboAdd(int gadget, const std::string& text) = 0;
+
+  // Report lists. Rows are 0-based here.
+  virtual void ListAddColumn(int gadget, const std::string& title, int width) = 0;
+  virtual void ListBeginUpdate(int gadget) = 0;  // redrawing suspended
+  virtual void ListEndUpdate(int gadget) = 0;    // one repaint
+  virtual void ListClear(int gadget) = 0;
+  virtual void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) = 0;
+  virtual int ListCount(int gadget) = 0;
+  virtual std::string ListCell(int gadget, int row, int column) = 0;
+  virtual int ListCurrentRow(int gadget) = 0;  // -1: no row carries the focus mark
+  virtual int ListSelectedRow(int gadget) = 0;  // highlighted row, -1: none
+  // Highlights a row without making it current; -1 removes every highlight.
+  virtual void ListHighlightRow(int gadget, int row) = 0;
+  virtual void ListScrollRowToTop(int gadget, int row) = 0;
+  virtual void ListSetColours(int gadget, Rgb background, Rgb text) = 0;
+  // Rows in the new order: order[i] is the old index of the row now at i.
+  virtual void ListReorder(int gadget, const std::vector<int>& order) = 0;
+  virtual void TreeClear(int gadget) = 0;
+
+  // Menus.
+  virtual void EnableMenuItem(int item, bool enabled) = 0;
+  virtual bool IsMenuItemEnabled(int item) = 0;
+  virtual void SetMenuCheck(int item, bool checked) = 0;
+  virtual bool IsMenuChecked(int item) = 0;
+  // Shows a popup menu at the mouse; a chosen item arrives later as a menu event.
+  virtual void ShowPopupMenu(int menu) = 0;
+
+  // Modal pieces: each returns when the user has answered.
+  virtual int DisplayMessage(const std::string& caption, const std::string& text, int flags) = 0;
+  virtual std::string InputRequester(const std::string& title, const std::string& prompt,
+                                     const std::string& defaultText) = 0;
+  // Returns false when the user cancels; on true `font` holds the choice.
+  virtual bool ChooseFont(FontSpec& font) = 0;
+  virtual std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern) = 0;
+  virtual std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern) = 0;
+  // The ID format dialog; `sample` gives the sample text for a digit count.
+  virtual IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) = 0;
+
+  // Progress window.
+  virtual void OpenProgressWindow(const std::string& title, int steps) = 0;
+  virtual void SetProgressText(const std::string& text) = 0;
+  virtual void SetProgressBar(int value) = 0;
+  virtual void CloseProgressWindow(int window, bool wait) = 0;
+  virtual void PumpEvents() = 0;
+};
+
+}  // namespace lorvik

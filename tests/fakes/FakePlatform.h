@@ -1,0 +1,70 @@
+#pragma once
+// A recording platform: clipboard and shell calls are kept for the test to read,
+// settings live in memory, files are the real ones (tests use temporary folders),
+// and the end of the process becomes an exception the test can catch.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/Settings.h"
+#include "ui/Platform.h"
+
+namespace lorvik::test {
+
+struct ProcessExit {
+  int code;
+};
+
+class MemorySettingsStore : public SettingsStore {
+ public:
+  std::map<std::string, std::map<std::string, std::string>> keys;
+  std::vector<std::string> writes;  // "name=value", in order
+  std::vector<std::string> reads;   // names, in order
+  std::string ReadText(const std::string& key, const std::string& name) override;
+  void WriteText(const std::string& key, const std::string& name, const std::string& text) override;
+  std::string Value(const std::string& name) { return keys[kLorvikKey][name]; }
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalTime now{2003, 6, 20, 14, 30, 5};
+  LocalTime Now() override { return now; }
+};
+
+class FakePlatform : public Platform {
+ public:
+  std::string clipboard;
+  std::vector<std::string> opened;  // "target|workdir"
+  std::vector<std::string> processes;
+  MemorySettingsStore settings;
+  LockResult lockResult = LockResult::Acquired;
+  std::vector<std::string> locks;
+  int processResult = 0;
+  std::string tempDir = "/tmp/";
+
+  bool SetClipboardText(const std::string& text) override {
+    clipboard = text;
+    return true;
+  }
+  std::string ClipboardText() override { return clipboard; }
+  bool ShellOpen(const std::string& target, const std::string& workingDir) override {
+    opened.push_back(target + "|" + workingDir);
+    return true;
+  }
+  std::string TempDir() override { return tempDir; }
+  int64_t FileSize(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  SettingsStore& Settings() override { return settings; }
+  LockResult AcquireInstanceLock(const std::string& name) override {
+    locks.push_back(name);
+    return lockResult;
+  }
+  int RunProcess(const std::string& program, const std::string& arguments, const std::string& workingDir,
+                 bool wait) override {
+    processes.push_back(program + "|" + arguments + "|" + workingDir + (wait ? "|wait" : ""));
+    return processResult;
+  }
+  [[noreturn]] void ExitProcess(int code) override { throw ProcessExit{code}; }
+};
+
+}  // namespace lorvik::test

@@ -1,0 +1,143 @@
+#pragma once
+// A scripted screen: it keeps every gadget's text and state, records what was
+// shown, and answers message boxes, requesters and dialogs from queues that a
+// test fills in advance (unanswered message boxes answer OK).
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/Screen.h"
+
+namespace lorvik::test {
+
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+  int flags = 0;
+};
+
+struct FakeRow {
+  std::vector<std::string> cells;
+  ListImage image = BlankImage;
+};
+
+struct FakeGadget {
+  std::string text;
+  int state = 0;
+  bool enabled = true;
+  bool visible = true;
+  bool flat = false;
+  FontSpec font;
+  int selFrom = 0, selTo = 0;
+  std::vector<std::pair<int, int>> links;  // (from, length)
+  std::vector<std::string> entries;        // drop-down list
+  std::u32string unstorable;               // what the "user typed" that cp1252 lacks
+  // Report list.
+  std::vector<std::pair<std::string, int>> columns;
+  std::vector<FakeRow> rows;
+  int currentRow = -1;
+  int highlightedRow = -1;
+  int topRow = 0;
+  Rgb background = -1, foreground = -1;
+  int updateDepth = 0;
+  int repaints = 0;
+};
+
+struct ProgressLog {
+  std::string title;
+  int steps = 0;
+  std::vector<std::string> texts;
+  std::vector<int> bars;
+  bool open = false;
+  bool closedWithWait = false;
+};
+
+class FakeScreen : public Screen {
+ public:
+  // What the test sees.
+  std::map<int, FakeGadget> gadgets;
+  std::map<int, bool> menuEnabled;
+  std::map<int, bool> menuChecked;
+  std::vector<ShownMessage> messages;
+  std::vector<int> popups;
+  std::vector<ProgressLog> progress;
+  std::map<int, bool> windowEnabled;
+  int focus = -1;
+  bool built = false, shown = false;
+  std::string caption;
+  std::vector<std::string> fontDialogsOpenedWith;
+  std::vector<std::string> requesterPrompts;
+
+  // What the test answers.
+  std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
+  std::deque<std::string> inputAnswers;
+  std::deque<std::optional<FontSpec>> fontAnswers;
+  std::deque<std::string> fileAnswers;
+  std::deque<IdFormatChoice> idFormatAnswers;
+  std::vector<std::string> idFormatSamples;  // samples the dialog showed
+
+  FakeGadget& G(int gadget) { return gadgets[gadget]; }
+  const ShownMessage* LastMessage() const { return messages.empty() ? nullptr : &messages.back(); }
+  std::vector<std::string> Column(int gadget, int column);
+  // A user click on a row: makes it current (and highlighted).
+  void ClickRow(int gadget, int row);
+
+  void BuildMainWindow(const std::string& caption) override;
+  void ShowMainWindow() override { shown = true; }
+  void EnableWindow(int window, bool enabled) override { windowEnabled[window] = enabled; }
+  std::string GetText(int gadget) override;
+  void SetText(int gadget, const std::string& text) override;
+  std::u32string UnstorableCharacters(int gadget) override { return G(gadget).unstorable; }
+  int GetState(int gadget) override { return G(gadget).state; }
+  void SetState(int gadget, int state) override { G(gadget).state = state; }
+  void Enable(int gadget, bool enabled) override;
+  bool IsEnabled(int gadget) override { return G(gadget).enabled; }
+  void Show(int gadget, bool visible) override { G(gadget).visible = visible; }
+  bool IsVisible(int gadget) override { return G(gadget).visible; }
+  void Focus(int gadget) override { focus = gadget; }
+  int FocusedGadget() override { return focus; }
+  void SetFont(int gadget, const FontSpec& font) override { G(gadget).font = font; }
+  void SetFlatLook(int gadget) override { G(gadget).flat = true; }
+  void SelectText(int gadget, int from, int to) override;
+  int SelectionStart(int gadget) override { return G(gadget).selFrom; }
+  void MarkLink(int gadget, int from, int length) override { G(gadget).links.emplace_back(from, length); }
+  void ComboClear(int gadget) override { G(gadget).entries.clear(); }
+  void ComboAdd(int gadget, const std::string& text) override { G(gadget).entries.push_back(text); }
+  void ListAddColumn(int gadget, const std::string& title, int width) override;
+  void ListBeginUpdate(int gadget) override { ++G(gadget).updateDepth; }
+  void ListEndUpdate(int gadget) override;
+  void ListClear(int gadget) override;
+  void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) override;
+  int ListCount(int gadget) override { return static_cast<int>(G(gadget).rows.size()); }
+  std::string ListCell(int gadget, int row, int column) override;
+  int ListCurrentRow(int gadget) override { return G(gadget).currentRow; }
+  int ListSelectedRow(int gadget) override { return G(gadget).highlightedRow; }
+  void ListHighlightRow(int gadget, int row) override { G(gadget).highlightedRow = row; }
+  void ListScrollRowToTop(int gadget, int row) override { G(gadget).topRow = row; }
+  void ListSetColours(int gadget, Rgb background, Rgb text) override;
+  void ListReorder(int gadget, const std::vector<int>& order) override;
+  void TreeClear(int gadget) override { G(gadget).entries.clear(); }
+  void EnableMenuItem(int item, bool enabled) override { menuEnabled[item] = enabled; }
+  bool IsMenuItemEnabled(int item) override;
+  void SetMenuCheck(int item, bool checked) override { menuChecked[item] = checked; }
+  bool IsMenuChecked(int item) override { return menuChecked[item]; }
+  void ShowPopupMenu(int menu) override { popups.push_back(menu); }
+  int DisplayMessage(const std::string& caption, const std::string& text, int flags) override;
+  std::string InputRequester(const std::string& title, const std::string& prompt,
+                             const std::string& defaultText) override;
+  bool ChooseFont(FontSpec& font) override;
+  std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
+                                const std::string& pattern) override;
+  std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
+                                const std::string& pattern) override;
+  IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) override;
+  void OpenProgressWindow(const std::string& title, int steps) override;
+  void SetProgressText(const std::string& text) override;
+  void SetProgressBar(int value) override;
+  void CloseProgressWindow(int window, bool wait) override;
+  void PumpEvents() override {}
+};
+
+}  // namespace lorvik::test

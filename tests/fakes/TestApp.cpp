@@ -1,0 +1,52 @@
+#include "fakes/TestApp.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "storage/Schema.h"
+
+namespace lorvik::test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "lorvik-test-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  path_ = std::string(made ? made : "/tmp") + "/";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+TestApp::TestApp(bool withSchema, bool warnings) {
+  app.state.programDir = dir.Path();
+  app.state.settings.hinweis = warnings ? 1 : 0;
+  platform.tempDir = dir.Path();
+  if (db.Open(dir.Path() + kDatabaseFile) == OpenOutcome::New && withSchema) {
+    CreateSchema(db);
+    WriteFirstRunRows(db, "20030620-143005");
+  }
+}
+
+TestApp::~TestApp() { db.Close(); }
+
+void TestApp::Put(const std::string& id, const std::string& title, const std::string& authors,
+                  const std::string& keywords, const std::string& sources, const std::string& synopsis, int del,
+                  int linkId) {
+  std::string aid = GetOrCreateLookupId(db, "_AUTHOR", "AUTHOR", "AID", authors);
+  std::string kid = GetOrCreateLookupId(db, "_KEY", "KEY", "KID", keywords);
+  std::string sid = GetOrCreateLookupId(db, "_SOURCE", "SOURCE", "SID", sources);
+  db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+          "VALUES (?,?,?,?,?,?,?,?,0,?)",
+          {id, title, synopsis, std::to_string(del), "20030620-143005", sid, kid, aid, std::to_string(linkId)});
+}
+
+void TestApp::RemoveWelcome() { db.Exec("DELETE FROM KXDATA WHERE ID = ?", {"2003-001"}); }
+
+std::string TestApp::Scalar(const std::string& sql, const SqlParams& params) {
+  return db.Query(sql, params) > 0 ? db.Cell(1, 0) : std::string();
+}
+
+int TestApp::Count(const std::string& sql, const SqlParams& params) { return std::atoi(Scalar(sql, params).c_str()); }
+
+}  // namespace lorvik::test
