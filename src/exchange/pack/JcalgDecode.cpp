@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <exception>
+#include <stdexcept>
 
 #include "exchange/pack/Jcalg.h"
 #include "exchange/pack/JcalgFormat.h"
@@ -64,14 +65,14 @@ class BitReader {
 
   // Data bit, continue bit, data bit, ...; yields a value >= 2. Values beyond
   // 32 bits are refused: no output could ever hold such a length or offset.
-  bool Gamma(std::uint64_t& v) {
+  JcalgError Gamma(std::uint64_t& v) {
     v = 1;
     for (;;) {
       std::uint32_t two;
-      if (!Read(2, two)) return false;
+      if (!Read(2, two)) return JcalgError::kTruncated;
       v = (v << 1) | (two >> 1);
-      if (v > 0xFFFFFFFFu) return false;
-      if ((two & 1u) == 0) return true;
+      if (v > 0xFFFFFFFFu) return JcalgError::kNoRoom;
+      if ((two & 1u) == 0) return JcalgError::kNone;
     }
   }
 
@@ -109,10 +110,7 @@ class Output {
     std::size_t want = std::max(pos_ + n, std::min(limit_, std::max<std::size_t>(cap_ * 2, 65536)));
     try {
       growable_->resize(want);
-    } catch (const std::bad_alloc&) {
-      err = JcalgError::kNoMemory;
-      return false;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {
       err = JcalgError::kNoMemory;
       return false;
     }
@@ -161,10 +159,7 @@ JcalgError DecodeCodes(BitReader& in, Output& out) {
       err = JcalgError::kBadOffset;
       return false;
     }
-    if (len > SIZE_MAX || !out.Reserve(static_cast<std::size_t>(len), err)) {
-      if (err == JcalgError::kNone) err = JcalgError::kNoRoom;
-      return false;
-    }
+    if (!out.Reserve(static_cast<std::size_t>(len), err)) return false;
     out.Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
     return true;
   };
@@ -183,9 +178,9 @@ JcalgError DecodeCodes(BitReader& in, Output& out) {
     if (!in.Bit(b)) return JcalgError::kTruncated;
     if (b) {  // "01": long phrase
       std::uint64_t g, len, offset;
-      if (!in.Gamma(g)) return JcalgError::kTruncated;
+      if ((err = in.Gamma(g)) != JcalgError::kNone) return err;
       if (g == 2) {
-        if (!in.Gamma(len)) return JcalgError::kTruncated;
+        if ((err = in.Gamma(len)) != JcalgError::kNone) return err;
         offset = lastOffset;
       } else {
         std::uint64_t low;
@@ -195,7 +190,7 @@ JcalgError DecodeCodes(BitReader& in, Output& out) {
         if (high != 0 && (k >= 32 || high > (0xFFFFFFFFull >> k))) return JcalgError::kBadOffset;
         offset = (high << k) + low;
         lastOffset = offset;
-        if (!in.Gamma(len)) return JcalgError::kTruncated;
+        if ((err = in.Gamma(len)) != JcalgError::kNone) return err;
         len += jcalg::LengthBonus(offset);
       }
       if (!copy(offset, len)) return err;
@@ -281,7 +276,7 @@ JcalgDecodeResult JcalgDecode(std::span<const std::uint8_t> stream, std::span<st
   if (!ReadHeader(stream, h)) return {0, JcalgError::kSignature};
   if (h.length > room.size()) return {0, JcalgError::kNoRoom};
   BitReader in(stream.data() + kJcalgHeaderBytes, stream.data() + stream.size());
-  Output out(room.data(), room.size(), h.length, nullptr);
+  Output out(room.data(), h.length, h.length, nullptr);
   JcalgError err = DecodeCodes(in, out);
   if (err == JcalgError::kNone) err = Finish(h, out);
   if (err != JcalgError::kNone) return {0, err};
