@@ -1,1 +1,48 @@
-int main() { return 0; }
+// The program: the Qt application, the adapters and the shell, wired together.
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "shell/Shell.h"
+#include "ui/LinuxPlatform.h"
+#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtScreen.h"
+
+namespace {
+// The screen needs somewhere to send events before the shell that receives
+// them exists, because the shell in turn needs the screen.
+class ForwardingSink : public lorvik::EventSink {
+ public:
+  lorvik::EventSink* target = nullptr;
+  void Deliver(const lorvik::Event& event) override {
+    if (target) target->Deliver(event);
+  }
+  bool ExitRequested() const override { return target && target->ExitRequested(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const std::string programDir = lorvik::FindProgramDir();
+  if (chdir(programDir.c_str()) != 0) {
+    // Every file name the program uses is made absolute from programDir anyway.
+  }
+
+  ForwardingSink sink;
+  lorvik::QtScreen screen(&sink);
+  lorvik::QtPlatform platform;
+  lorvik::SystemClock clock;
+  lorvik::Database db(&screen, &platform);
+  lorvik::App app{screen, platform, db, clock, {}};
+  app.state.programDir = programDir;
+  lorvik::Shell shell(app);
+  sink.target = &shell;
+
+  if (lorvik::StartUp(app)) {
+    if (!shell.ExitRequested()) application.exec();
+    lorvik::ShutDown(app);
+  } else {
+    db.Close();
+  }
+  return 0;
+}

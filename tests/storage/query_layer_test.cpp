@@ -1,13 +1,307 @@
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "fakes/TestApp.h"
+#include "storage/Cp1252.h"
 #include "storage/Schema.h"
 
 using namespace lorvik;
 using namespace lorvik::test;
 
-TEST(QueryLayer, Smoke) {
+namespace {
+// A bare database with one small table, no program schema.
+struct Bare : TestApp {
+  Bare() : TestApp(false) {
+    db.Exec("CREATE TABLE T (A TEXT, B TEXT)");
+    db.Exec("INSERT INTO T VALUES (?, ?)", {"x", "y"});
+    db.Exec("INSERT INTO T (A) VALUES (?)", {"z"});
+  }
+};
+}  // namespace
+
+TEST(QueryLayer, CellRulesAroundTheRememberedCounts) {
+  Bare t;
+  ASSERT_EQ(t.db.Query("SELECT A, B FROM T ORDER BY A"), 2);
+  EXPECT_EQ(t.db.LastColumns(), 2);
+  struct Case {
+    int row, col;
+    const char* want;
+  } cases[] = {
+      {0, 0, "A"}, {0, 1, "B"},  // row 0 holds the column names
+      {1, 0, "x"}, {1, 1, "y"},
+      {2, 0, "z"}, {2, 1, ""},   // NULL reads as ""
+      {1, 2, ""},                // column == LastColumns passes the layer, binding gives ""
+      {3, 0, "!"}, {1, 3, "!"},  // beyond the counts
+  };
+  for (const Case& c : cases) EXPECT_EQ(t.db.Cell(c.row, c.col), c.want) << c.row << "," << c.col;
+  EXPECT_EQ(t.db.Message(), "PBLibrary: column number too high");
+  t.db.Cell(2, 1);
+  EXPECT_EQ(t.db.Message(), "PBLibrary: the cell is empty");
+  EXPECT_TRUE(t.screen.messages.empty());
+}
+
+TEST(QueryLayer, EmptyResultHasNoCellsAtAll) {
+  Bare t;
+  EXPECT_EQ(t.db.Query("SELECT A FROM T WHERE A = ?", {"nothing"}), 0);
+  EXPECT_EQ(t.db.LastColumns(), 0);
+  EXPECT_EQ(t.db.Cell(1, 0), "!");
+  EXPECT_EQ(t.db.Cell(0, 0), "");  // not even the name row
+  EXPECT_EQ(t.db.LastResultCode(), 0);
+  EXPECT_TRUE(t.screen.messages.empty());
+}
+
+TEST(QueryLayer, ExecCountsChangedRowsAndBoundsCellsByThem) {
+  Bare t;
+  t.db.Query("SELECT A, B FROM T ORDER BY A");
+  EXPECT_EQ(t.db.Exec("UPDATE T SET B = ? WHERE A = ?", {"q", "x"}), 1);
+  EXPECT_EQ(t.db.LastCount(), 1);
+  EXPECT_EQ(t.db.Cell(1, 0), "x");  // the table of the last query is still current
+  EXPECT_EQ(t.db.Cell(2, 0), "!");  // but rows are bounded by the changed-row count
+}
+
+TEST(QueryLayer, SyntaxErrorIsReportedAndOkGoesOn) {
+  Bare t;
+  t.db.Query("SELECT A FROM T");
+  EXPECT_EQ(t.db.Query("SELEC A FROM T WHERE A = ?", {"it's"}), 0);
+  EXPECT_EQ(t.db.LastResultCode(), 1);
+  ASSERT_EQ(t.screen.messages.size(), 1u);
+  const ShownMessage& m = t.screen.messages[0];
+  EXPECT_NE(m.caption.find("syntax error"), std::string::npos) << m.caption;
+  EXPECT_EQ(m.caption.substr(m.caption.size() - 4), " [1]");
+  EXPECT_EQ(m.flags, MbIconWarning | MbOkCancel);
+  // The statement as it ran, with its value filled in, goes on the clipboard.
+  EXPECT_EQ(m.text, "SELEC A FROM T WHERE A = 'it''s'");
+  EXPECT_EQ(t.platform.clipboard, m.text);
+  EXPECT_EQ(t.db.Cell(1, 0), "!");  // the failed query left no table
+}
+
+TEST(QueryLayer, RuntimeErrorShowsTheExpandedStatement) {
   TestApp t;
-  EXPECT_EQ(t.db.Query("SELECT ID FROM KXDATA WHERE DEL = 0"), 1);
-  EXPECT_EQ(t.db.Cell(1, 0), "2003-001");
+  t.db.Exec("INSERT INTO KXDATA (ID) VALUES (?)", {"dup"});
+  t.db.Exec("INSERT INTO KXDATA (ID) VALUES (?)", {"dup"});
+  EXPECT_NE(t.db.LastResultCode(), 0);
+  ASSERT_FALSE(t.screen.messages.empty());
+  EXPECT_EQ(t.screen.messages.back().text, "INSERT INTO KXDATA (ID) VALUES ('dup')");
+  EXPECT_NE(t.screen.messages.back().caption.find("UNIQUE"), std::string::npos);
+}
+
+TEST(QueryLayer, CancelInTheErrorBoxEndsWithCodeZeroAndKeepsWorkDone) {
+  std::string dir;
+  {
+    TestApp t;
+    dir = t.dir.Path();
+    t.screen.messageAnswers.push_back(ResultCancel);
+    int code = -1;
+    try {
+      Database::Transaction tx(t.db);
+      t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"kept", "2003-001"});
+      t.db.Exec("THIS IS NOT SQL");
+      FAIL() << "the program should have ended";
+    } catch (const ProcessExit& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(t.db.Engine().Loaded());  // the engine was closed before the end
+    // Reopen the same file: the update before the failure was committed.
+    Database again(nullptr, nullptr);
+    ASSERT_NE(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::Failed);
+    again.Query("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"});
+    EXPECT_EQ(again.Cell(1, 0), "kept");
+    again.Close();
+  }
+}
+
+TEST(QueryLayer, QuotesAndSemicolonsNeverWidenAStatement) {
+  TestApp t;
+  const std::string evil = "x'; DELETE FROM KXDATA; --\"";
+  EXPECT_EQ(t.db.SelectValue("ID", "ID", evil), "");
+  EXPECT_EQ(t.db.LastResultCode(), 0);
+  t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {evil, "2003-001"});
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1);
+  EXPECT_EQ(t.db.SelectValue("TITLE", "ID", "2003-001"), evil);
+}
+
+TEST(QueryLayer, TextsCrossTheEngineAsUtf8) {
+  TestApp t(false);
+  t.db.Exec("CREATE TABLE T (A TEXT)");
+  t.db.Exec("INSERT INTO T VALUES (?)", {"K\xE4se"});     // Käse
+  t.db.Exec("INSERT INTO T VALUES (?)", {"K\xF6nig"});    // König
+  t.db.Exec("INSERT INTO T VALUES (?)", {"\x80 \x81"});   // euro sign and an undefined byte
+  EXPECT_EQ(t.db.Query("SELECT A FROM T WHERE A LIKE ?", {"%\xE4%"}), 1);
+  EXPECT_EQ(t.db.Cell(1, 0), "K\xE4se");
+  EXPECT_EQ(t.db.Query("SELECT hex(A) FROM T WHERE A LIKE ?", {"K%se"}), 1);
+  EXPECT_EQ(t.db.Cell(1, 0), "4BC3A47365");  // the file holds UTF-8
+  EXPECT_EQ(t.db.Query("SELECT A FROM T WHERE A LIKE ?", {"%\x81"}), 1);
+  EXPECT_EQ(t.db.Cell(1, 0), "\x80 \x81");
+}
+
+TEST(QueryLayer, LargeResultsAreNotCutAt16Bits) {
+  TestApp t(false);
+  t.db.Exec("CREATE TABLE T (A INTEGER)");
+  {
+    Database::Transaction tx(t.db);
+    for (int i = 0; i < 100000; ++i) t.db.Exec("INSERT INTO T VALUES (?)", {std::to_string(i)});
+  }
+  EXPECT_EQ(t.db.Query("SELECT A FROM T ORDER BY A"), 100000);
+  EXPECT_EQ(t.db.Cell(100000, 0), "99999");
+  EXPECT_EQ(t.db.Cell(40000, 0), "39999");
+}
+
+TEST(QueryLayer, SelectValueGivesFirstRowOrEmpty) {
+  TestApp t;
+  EXPECT_EQ(t.db.SelectValue("LINK_ID", "ID", "2003-001"), "0");
+  EXPECT_EQ(t.db.SelectValue("ID", "ID", "no-such-id"), "");
+}
+
+TEST(QueryLayer, SanitizeText) {
+  EXPECT_EQ(SanitizeText("it's 'x'\r\nnext", false), "it\xB4s \xB4x\xB4\r\nnext");
+  EXPECT_EQ(SanitizeText("one\r\ntwo\nthree", true), "one  two three");
+}
+
+TEST(QueryLayer, BindingKeysAndTexts) {
+  EngineBinding e;
+  EXPECT_EQ(e.Open(0, ":memory:"), nullptr);  // not loaded yet
+  e.Load();
+  EXPECT_NE(e.Open(7, ":memory:"), nullptr);
+  EXPECT_NE(e.Exec(3, "SELECT 1", {}), 0);
+  EXPECT_EQ(e.Message(), "PBLibrary: Handle not found");
+  EXPECT_EQ(e.Exec(7, "CREATE TABLE T (A)", {}), 0);
+  EXPECT_EQ(e.GetTable(7, 0, "SELECT A FROM T", {}), 0);
+  EXPECT_EQ(e.RowCount(), 0);
+  EXPECT_EQ(e.Message(), "PBLibrary: The table has no rows");
+  EXPECT_EQ(e.Cell(5, 0), "");
+  EXPECT_EQ(e.Message(), "PBLibrary: row number too high");
+  e.Close(7);
+  EXPECT_EQ(e.Changes(), 0);
+  EXPECT_EQ(e.Message(), "PBLibrary: there's no current database handle");
+}
+
+// ---- opening the file -------------------------------------------------------
+
+TEST(OpenDatabase, MissingFileIsCreatedAndReportedNew) {
+  TestApp t(false);
+  EXPECT_GE(t.platform.FileSize(t.dir.Path() + kDatabaseFile), 0);
+  t.db.Close();
+  Database again(&t.screen, &t.platform);
+  EXPECT_EQ(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::New);  // still empty
+  again.Close();
+}
+
+TEST(OpenDatabase, UnusableFilesEndWithCannotOpenAndStayUntouched) {
+  struct Case {
+    const char* name;
+    std::string content;  // empty with dir=true: a directory
+    bool dir;
+    bool oldEngine;
+  } cases[] = {
+      {"directory", "", true, false},
+      {"not a database", std::string("just some text that is not a database file at all, long enough to look like a header......"), false, false},
+      {"old engine", std::string("** This file contains an SQLite 2.1 database **") + std::string(2000, '\0'), false, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    FakeScreen screen;
+    FakePlatform platform;
+    const std::string file = dir.Path() + kDatabaseFile;
+    if (c.dir) {
+      mkdir(file.c_str(), 0700);
+    } else {
+      std::ofstream(file, std::ios::binary) << c.content;
+    }
+    Database db(&screen, &platform);
+    EXPECT_EQ(db.Open(file), OpenOutcome::Failed) << c.name;
+    ASSERT_EQ(screen.messages.size(), 1u) << c.name;
+    EXPECT_EQ(screen.messages[0].caption, "Error");
+    EXPECT_EQ(screen.messages[0].text.rfind("Cannot open database", 0), 0u);
+    EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+    EXPECT_EQ(screen.messages[0].text.find("SQLite 2") != std::string::npos, c.oldEngine) << c.name;
+    EXPECT_EQ(screen.messages[0].text.find("LVX") != std::string::npos, c.oldEngine) << c.name;
+    if (!c.dir) {
+      std::ifstream in(file, std::ios::binary);
+      std::string now((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(now, c.content) << c.name;
+    }
+    EXPECT_FALSE(db.Engine().Loaded());
+  }
+}
+
+// ---- schema, first run, lookups -----------------------------------------------
+
+TEST(Schema, NewFileGetsSixTablesAndTheWelcomeRecord) {
+  TestApp t;
+  t.db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  std::vector<std::string> names;
+  for (int i = 1; i <= t.db.LastCount(); ++i) names.push_back(t.db.Cell(i, 0));
+  EXPECT_EQ(names, (std::vector<std::string>{"KXDATA", "KXDATA_AUTHOR", "KXDATA_KEY", "KXDATA_LINK",
+                                             "KXDATA_SOURCE", "KXDATA_STRUCT"}));
+  ASSERT_EQ(t.db.Query("SELECT ID, KEY, TITLE, AUTHOR, SOURCE, SYNOPSIS, DT FROM KXDATA, KXDATA_AUTHOR, "
+                       "KXDATA_KEY, KXDATA_SOURCE WHERE ID = ? AND AUTHOR_ID = AID AND SOURCE_ID = SID AND KEY_ID = KID",
+                       {"2003-001"}),
+            1);
+  EXPECT_EQ(t.db.Cell(1, 1), "Datenbank");
+  EXPECT_EQ(t.db.Cell(1, 2), kWindowTitle);
+  EXPECT_EQ(t.db.Cell(1, 3), "Mustermann, Erika");
+  EXPECT_EQ(t.db.Cell(1, 4), kWebPage);
+  EXPECT_EQ(t.db.Cell(1, 5), AboutText());
+  EXPECT_EQ(t.db.Cell(1, 6), "20030620-143005");
+}
+
+TEST(Schema, AboutTextHasItsTwentyFourLines) {
+  const std::string& a = AboutText();
+  int lines = 0;
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i] == '\r' && a[i + 1] == '\n') ++lines;
+  EXPECT_EQ(lines, 24);
+  EXPECT_EQ(a.rfind(std::string(25, ' ') + "Merkwerk-Datenbank (Lorvik)\r\n", 0), 0u);
+  EXPECT_NE(a.find("\r\nID | Schlagworte | Titel | Autoren | Quellen | Sysnopsis \r\n"), std::string::npos);
+  EXPECT_EQ(a.find('\''), std::string::npos);
+}
+
+TEST(Schema, FirstRunRowsAgainRestoreTheWelcomeRecord) {
+  TestApp t;
+  t.db.Exec("UPDATE KXDATA SET DEL = 1, TITLE = ? WHERE ID = ?", {"edited", "2003-001"});
+  t.db.Exec("UPDATE KXDATA_KEY SET KEY = ? WHERE KID = 0", {"changed"});
+  WriteFirstRunRows(t.db, "20040101-000000");
+  EXPECT_EQ(t.Scalar("SELECT DEL || TITLE || DT FROM KXDATA WHERE ID = ?", {"2003-001"}),
+            std::string("0") + kWindowTitle + "20040101-000000");
+  EXPECT_EQ(t.Scalar("SELECT KEY FROM KXDATA_KEY WHERE KID = 0"), "Datenbank");
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_KEY"), 1);
+}
+
+TEST(Schema, LookupIdsAreCaseSensitiveAndStartAfterRowZero) {
+  TestApp t;
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Goethe, J."), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Goethe, J."), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "goethe, j."), "2");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Mustermann, Erika"), "0");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_SOURCE", "SOURCE", "SID", ""), "1");  // empty is an ordinary text
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_SOURCE", "SOURCE", "SID", ""), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_KEY", "KEY", "KID", "a'b; DROP TABLE KXDATA"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_LINK", "LINK", "LID", "x"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_STRUCT", "STRUCT", "TID", "x"), "1");
+  // Names outside the fixed families never reach a statement.
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR; DROP TABLE KXDATA", "AUTHOR", "AID", "x"), "-1");
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1);
+  EXPECT_TRUE(t.screen.messages.empty());
+}
+
+TEST(Schema, PurgedHighIdsAreHandedOutAgain) {
+  TestApp t;
+  GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "a");
+  GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "b");
+  t.db.Exec("DELETE FROM KXDATA_AUTHOR WHERE AID = ?", {"2"});
+  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "c"), "2");
+}
+
+TEST(Cp1252, RoundTripsEveryByte) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+  std::string out;
+  EXPECT_FALSE(Utf8ToCp1252("\xE2\x86\x92", out));  // an arrow has no byte
+  EXPECT_EQ(out, "?");
+  EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC"), "\x80");  // the euro sign has one
 }
