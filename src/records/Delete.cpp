@@ -1,14 +1,153 @@
 #include "records/Delete.h"
 
-namespace lorvik {
+#include <array>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
-void MarkDeleted(App&, const std::string&) {}
-void UndeleteAll(App&) {}
-void MarkAllDeleted(App&) {}
-void CompressDatabase(App&) {}
-int PurgeOrphans(App&, const std::string&, const std::string&, const std::string&, const std::string&,
-                 const std::string&, int) {
-  return 0;
+#include "browse/RecordList.h"
+#include "shell/Window.h"
+
+namespace lorvik {
+namespace {
+
+const char kDeleteQuestion[] =
+    "Hinweis, der Datensatz wird nur zum\r\nl\xF6schen markiert und kann \xFC" "ber 'Undelete'\r\nwiederhergestellt "
+    "werden.\r\n\r\nErst nach der Funktion: 'Komprimieren' werden\r\nalle markierten Datens\xE4tze entg\xFCltig "
+    "ge-\r\nl\xF6scht.\r\n\r\nSoll der komplette Datensatz mit der\r\nID: [%s] jetzt zum l\xF6schen markiert\r\nwerden?\r\n";
+
+struct LookupFamily {
+  const char* column;
+  const char* suffix;
+  const char* idColumn;
+  const char* label;
+  int step;
+};
+
+// In the order the purge walks them, each with its progress label and step.
+constexpr std::array<LookupFamily, 5> kFamilies{{
+    {"AUTHOR_ID", "_AUTHOR", "AID", "Authoren", 2},
+    {"SOURCE_ID", "_SOURCE", "SID", "Quellen", 3},
+    {"STRUCT_ID", "_STRUCT", "TID", "Strukturen", 4},
+    {"LINK_ID", "_LINK", "LID", "Verkn\xFCpfungen", 5},
+    {"KEY_ID", "_KEY", "KID", "Schlagworte", 6},
+}};
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  std::string out;
+  size_t start = 0, at;
+  while ((at = text.find(what, start)) != std::string::npos) {
+    out.append(text, start, at - start);
+    out += with;
+    start = at + what.size();
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+// The engine's count of changed rows, or 0 when the statement failed (the
+// engine would otherwise still hold the count of an earlier statement).
+int ChangedRows(Database& db, const std::string& sql) {
+  const int n = db.Exec(sql);
+  return db.LastResultCode() == 0 ? n : 0;
+}
+
+// Table and column names reach a statement only as one of the fixed families.
+bool IsKnownFamily(const std::string& mainTable, const std::string& column, const std::string& lookup,
+                   const std::string& idColumn) {
+  if (mainTable != kTableBase) return false;
+  for (const auto& f : kFamilies)
+    if (column == f.column && lookup == std::string(kTableBase) + f.suffix && idColumn == f.idColumn) return true;
+  return false;
+}
+
+}  // namespace
+
+void MarkDeleted(App& app, const std::string& id) {
+  if (app.Warnings()) {
+    if (app.Message(ReplaceAll(kDeleteQuestion, "%s", id), MbIconQuestion | MbOkCancel) == ResultCancel) return;
+  }
+  app.db.Exec("UPDATE " + std::string(kTableBase) + " SET DEL = 1 WHERE ID =?", {id});
+  Screen& s = app.screen;
+  const int index = s.ListSelectedRow(RecordList);
+  ListRecords(app, "", "");
+  // The row that now stands at the old place (normally the record after the
+  // deleted one) goes to the top of the visible rows; nothing stays selected.
+  if (index >= 0 && index < s.ListCount(RecordList)) s.ListScrollRowToTop(RecordList, index);
+  s.ListHighlightRow(RecordList, -1);
+}
+
+void UndeleteAll(App& app) {
+  int n;
+  {
+    Database::Transaction transaction(app.db);
+    n = ChangedRows(app.db, "UPDATE " + std::string(kTableBase) + " SET DEL = 0 WHERE DEL <> 0");
+  }
+  ListRecords(app, "", "");
+  app.Message(std::string(" ") + std::to_string(n) + " Datens\xE4tze wiederhergestellt.", MbIconInformation | MbOk);
+}
+
+void MarkAllDeleted(App& app) {
+  int n;
+  {
+    Database::Transaction transaction(app.db);
+    n = ChangedRows(app.db, "UPDATE " + std::string(kTableBase) + " SET DEL = 1 ");
+  }
+  ListRecords(app, "", "");
+  app.Message(std::string(" ") + std::to_string(n) + " Datens\xE4tze gel\xF6scht.", MbIconInformation | MbOk);
+}
+
+void CompressDatabase(App& app) {
+  Screen& s = app.screen;
+  const std::string table = kTableBase;
+  s.OpenProgressWindow("Datenbank komprimieren / aufr\xE4umen", 6);
+  s.SetProgressText("L\xF6sch-Marker");
+  int total;
+  {
+    Database::Transaction transaction(app.db);
+    total = ChangedRows(app.db, "DELETE FROM " + table + " WHERE DEL = 1");
+    s.SetProgressBar(1);
+    for (const auto& f : kFamilies)
+      total += PurgeOrphans(app, table, f.column, table + f.suffix, f.idColumn, f.label, f.step);
+  }  // committed before the final wait, so nothing hangs on the user's click
+  s.SetProgressText(std::string(" ") + std::to_string(total) + " Datens\xE4tze entfernt.");
+  s.CloseProgressWindow(ProgressWindowId, true);
+  ListRecords(app, "", "");
+}
+
+int PurgeOrphans(App& app, const std::string& mainTable, const std::string& column, const std::string& lookup,
+                 const std::string& idColumn, const std::string& label, int step) {
+  Screen& s = app.screen;
+  Database& db = app.db;
+  s.SetProgressText(label);
+  int count = 0;
+  if (IsKnownFamily(mainTable, column, lookup, idColumn)) {
+    std::vector<std::string> ids;
+    const int n = db.Query("SELECT DISTINCT " + idColumn + " FROM " + lookup + " ORDER BY " + idColumn);
+    if (n > 0 && db.LastResultCode() == 0) {
+      ids.reserve(n);
+      for (int r = 1; r <= n; ++r) ids.emplace_back(db.CellView(r, 0));
+      const int m = db.Query("SELECT DISTINCT " + column + " FROM " + mainTable + " ORDER BY " + column);
+      // An empty main table (or a failed query) removes no lookup row.
+      if (m > 0 && db.LastResultCode() == 0) {
+        // The same exact text comparison as id against every referenced value,
+        // through a set instead of a loop over all of them.
+        std::unordered_set<std::string_view> referenced;
+        referenced.reserve(static_cast<size_t>(m) * 2);
+        for (int r = 1; r <= m; ++r) referenced.insert(db.CellView(r, 0));
+        std::vector<std::string> orphans;
+        for (auto& id : ids)
+          if (!referenced.count(id)) orphans.push_back(std::move(id));
+        const std::string del = "DELETE FROM " + lookup + " WHERE " + idColumn + " = ?";
+        for (const auto& id : orphans) {
+          db.Exec(del, {id});
+          ++count;
+        }
+      }
+    }
+  }
+  s.SetProgressBar(step);
+  return count;
 }
 
 }  // namespace lorvik

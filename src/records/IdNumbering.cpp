@@ -1,13 +1,195 @@
 #include "records/IdNumbering.h"
 
-namespace lorvik {
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
-std::string SplitIdNumber(const std::string&, IdPart) { return {}; }
-std::string IncrementIdNumber(const std::string&) { return {}; }
-void UpdateNextIdProposal(App&, const std::string&) {}
-std::string ProposeNextId(App&, const std::string&) { return {}; }
-void RunIdFormatting(App&) {}
-void CheckIdField(App&) {}
-void CompleteIdField(App&) {}
+#include "browse/RecordList.h"
+#include "shell/Window.h"
+
+namespace lorvik {
+namespace {
+
+const char kIdExistsWarning[] =
+    "Warnhinweis:\r\n\r\nDie ID: %s ist bereits\r\nvorhanden. Wenn Sie Daten unter\r\ndieser ID speichern, werden "
+    "bereits\r\nvorhandene Daten \xFC" "berschrieben.\r\n\r\nKlicken Sie auf [Okay] um die ID\r\nbeizuhalten oder "
+    "[Abbrechen] um\r\neine neue ID einzugeben.";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// The last n characters of s (all of s when it is shorter).
+std::string Right(const std::string& s, int n) {
+  if (n <= 0) return {};
+  return s.size() <= static_cast<size_t>(n) ? s : s.substr(s.size() - n);
+}
+
+// Decimal text of (digits + 1) without leading zeros. Done on the text itself,
+// so an ID with a run of 20 or 30 digits cannot overflow an integer.
+std::string DecimalPlusOne(const std::string& digits) {
+  std::string v = digits;
+  int i = static_cast<int>(v.size()) - 1;
+  for (; i >= 0; --i) {
+    if (v[i] == '9') {
+      v[i] = '0';
+    } else {
+      ++v[i];
+      break;
+    }
+  }
+  if (i < 0) v.insert(v.begin(), '1');
+  const size_t nz = v.find_first_not_of('0');
+  return nz == std::string::npos ? "0" : v.substr(nz);
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  std::string out;
+  size_t start = 0, at;
+  while ((at = text.find(what, start)) != std::string::npos) {
+    out.append(text, start, at - start);
+    out += with;
+    start = at + what.size();
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+std::string FormatSampleText(int width) { return "Format: XYZ-" + Right("000001", width); }
+
+}  // namespace
+
+std::string SplitIdNumber(const std::string& id, IdPart part) {
+  const std::string t = TrimBlanks(id);
+  size_t numberStart = t.size();
+  while (numberStart > 0 && IsDigit(t[numberStart - 1])) --numberStart;
+  if (part == IdPart::Number) return t.substr(numberStart);
+  // The separator is the character in front of the number, or the last one when
+  // there is no number; the prefix is what stands before it.
+  if (numberStart == 0) return {};
+  return t.substr(0, numberStart - 1);
+}
+
+std::string IncrementIdNumber(const std::string& id) {
+  // The rule works on the ID as the numbering sees it: without outer blanks.
+  const std::string t = TrimBlanks(id);
+  const std::string d = SplitIdNumber(t, IdPart::Number);
+  if (d.empty()) return {};
+  const int w = static_cast<int>(d.size());
+  return t.substr(0, t.size() - d.size()) + Right("0000000" + DecimalPlusOne(d), w);
+}
+
+void UpdateNextIdProposal(App& app, const std::string& lastListedId) {
+  std::string next = IncrementIdNumber(lastListedId);
+  if (!next.empty()) app.state.nextIdProposal = std::move(next);
+}
+
+std::string ProposeNextId(App& app, const std::string& id) {
+  const std::string p = SplitIdNumber(id, IdPart::Prefix);
+  Database& db = app.db;
+  // LIKE only narrows the rows: a '%' or '_' in the prefix can widen the match,
+  // never hide a candidate, because candidates are compared exactly below.
+  const int n = db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE ID LIKE ? AND DEL = 0 ORDER BY ID",
+                         {p + "%"});
+  if (n <= 0 || db.LastResultCode() != 0) return p + "-001";
+  std::unordered_set<std::string> taken;
+  taken.reserve(static_cast<size_t>(n) * 2);
+  for (int r = 1; r <= n; ++r) taken.emplace(db.CellView(r, 0));
+  // Candidates repeat every thousand ("000" after "999"): when the first
+  // thousand are all taken, so are the rest, and the last of the 99,999 tries
+  // is the answer.
+  for (int k = 1; k <= 1000; ++k) {
+    std::string candidate = p + "-" + Right("000" + std::to_string(k), 3);
+    if (!taken.count(candidate)) return candidate;
+  }
+  return p + "-" + Right("000" + std::to_string(99999), 3);
+}
+
+void RunIdFormatting(App& app) {
+  Screen& s = app.screen;
+  const IdFormatChoice choice = s.RunIdFormatDialog(FormatSampleText);
+  if (!choice.started) return;
+  const int w = choice.width;
+  std::string newPrefix;
+  if (choice.newNumbers)
+    newPrefix = s.InputRequester("ID-Nummer Formatierung", "Bitte Nummern-Prefix eingeben ( [Prefix]-XYZ )", "2003");
+
+  Database& db = app.db;
+  const std::string table = kTableBase;
+  const int n = db.Query("SELECT ID FROM " + table + " WHERE DEL = 0");
+  if (n <= 0 || db.LastResultCode() != 0) return;
+
+  s.OpenProgressWindow("ID-Formatierung", n);
+  s.SetProgressText("Formatiere " + std::to_string(n) + " IDs...");
+  std::vector<std::string> renumberList;
+  renumberList.reserve(n);
+  for (int i = 1; i <= n; ++i) {
+    renumberList.emplace_back(db.CellView(i, 0));
+    s.SetProgressBar(i);
+  }
+  {
+    Database::Transaction transaction(db);
+    const std::string update = "UPDATE " + table + " SET ID = ? WHERE ID = ?";
+    for (int i = 1; i <= n; ++i) {
+      s.SetProgressBar(i);
+      const std::string& old = renumberList[i - 1];
+      const std::string d = SplitIdNumber(old, IdPart::Number);
+      if (d.empty()) continue;
+      const std::string fresh = choice.newNumbers
+                                    ? newPrefix + "-" + Right("00000" + std::to_string(i), w)
+                                    : SplitIdNumber(old, IdPart::Prefix) + "-" + Right("00000" + d, w);
+      // A new ID that another record still holds is refused by the primary key;
+      // the query layer reports it and this record keeps its old ID.
+      if (fresh != old) db.Exec(update, {fresh, old});
+    }
+  }  // committed before the final wait, so nothing hangs on the user's click
+  renumberList.clear();
+  s.CloseProgressWindow(ProgressWindowId, true);
+  ListRecords(app, "", "");
+}
+
+void CheckIdField(App& app) {
+  Screen& s = app.screen;
+  const std::string text = s.GetText(IdField);
+  Database& db = app.db;
+  db.SelectValue("ID", "ID", text);
+  const bool found = db.LastResultCode() == 0 && db.LastCount() > 0;
+  if (found && app.Warnings()) {
+    if (app.Message(ReplaceAll(kIdExistsWarning, "%s", text), MbIconInformation | MbOkCancel) == ResultCancel) {
+      const std::string proposal = ProposeNextId(app, text);
+      s.SetText(IdField, proposal);
+      s.SelectText(IdField, 0, std::min<int>(64, static_cast<int>(proposal.size())));
+      s.Focus(IdField);
+      return;
+    }
+  }
+  s.Focus(TitleField);
+}
+
+void CompleteIdField(App& app) {
+  Screen& s = app.screen;
+  const std::string raw = s.GetText(IdField);
+  const std::string trimmed = TrimBlanks(raw);
+  const int caret = s.SelectionStart(IdField);
+  // What stands right of the caret is read from the field as it is: counted in
+  // the trimmed text, leading blanks would shift the caret and replace digits
+  // the user has already typed.
+  const size_t from = caret < 0 ? 0 : static_cast<size_t>(caret);
+  const std::string right = from < raw.size() ? TrimBlanks(raw.substr(from, 255)) : std::string();
+  if (!right.empty()) return;
+  const std::string proposal = ProposeNextId(app, trimmed);
+  s.SetText(IdField, proposal);
+  // The new text is built from the trimmed one, so the caret moves left by the
+  // blanks that stood in front.
+  const int leading = static_cast<int>(raw.find_first_not_of(' ') == std::string::npos ? raw.size()
+                                                                                       : raw.find_first_not_of(' '));
+  s.SelectText(IdField, std::max(0, caret - leading), -1);
+}
 
 }  // namespace lorvik

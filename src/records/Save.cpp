@@ -1,11 +1,134 @@
 #include "records/Save.h"
 
-namespace lorvik {
+#include <cstdio>
+#include <utility>
 
-void SaveRecord(App&, const std::string&) {}
-int StoreRecord(App&, const std::string&, const std::string&, const std::string&, const std::string&,
-                const std::string&, const std::string&, const std::string&, const std::string&) {
-  return 0;
+#include "browse/RecordList.h"
+#include "records/Record.h"
+#include "shell/Window.h"
+
+namespace lorvik {
+namespace {
+
+const char kIdMissingNotice[] =
+    "Achtung, die ID-Nr. fehlt oder ist fehlerhaft.\r\nDie Daten k\xF6nnen deshalb nicht gespeichert werden.\r\n\r\n"
+    "Bitte im Feld ID eine g\xFCltige und noch nicht vor-\r\nhandene Identifikationsnummer eingeben.\r\n\r\n"
+    "ID-Format: JJJJ-MM_Nr ( Jahr-Monat_Nummer )\r\n";
+
+const char kOverwriteQuestion[] =
+    "Achtung, die ID: [%s] ist in der Datenbank bereits\r\nvorhanden.\r\nDie ID stellt eine eindeutige "
+    "Identifikations-\r\nnummer dar (Prim\xE4r Schl\xFCssel) und darf nur einmal\r\nvorkommen.\r\nDas ID-Format "
+    "sollte diesem Format entsprechen:\r\nJJJJ-MM_NR ( Jahr-Monat_Nummer )\r\n\r\nBitte auf [OK] klicken um den "
+    "bereits vorhandenen\r\nDatensatz zu \xFC" "berschreiben.\r\n\r\nOder auf [Abbrechen] klicken um den "
+    "Speichervorgang\r\nabzubrechen. Die Daten werden dann nicht gesichert\r\nund es kann eine neue ID "
+    "eingegeben werden.\r\n";
+
+// The six gadgets a save reads, with the captions the user knows them by.
+constexpr std::pair<int, const char*> kRecordGadgets[] = {
+    {IdField, "ID"},           {TitleField, "Titel"},   {AuthorsField, "Autoren"},
+    {KeywordsEditor, "Schlagworte"}, {SourcesEditor, "Quellen"}, {ContentEditor, "Inhalt"},
+};
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  std::string out;
+  size_t start = 0, at;
+  while ((at = text.find(what, start)) != std::string::npos) {
+    out.append(text, start, at - start);
+    out += with;
+    start = at + what.size();
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+std::string CodePoint(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+// Names every character the editor holds that the stored texts cannot; empty
+// when everything can be saved as it is.
+std::string UnstorableReport(Screen& s) {
+  constexpr size_t kShownPerField = 12;
+  std::string lines;
+  for (const auto& [gadget, caption] : kRecordGadgets) {
+    const std::u32string chars = s.UnstorableCharacters(gadget);
+    if (chars.empty()) continue;
+    std::u32string distinct;
+    for (char32_t c : chars)
+      if (distinct.find(c) == std::u32string::npos) distinct += c;
+    lines += std::string(caption) + ":";
+    for (size_t i = 0; i < distinct.size() && i < kShownPerField; ++i) (lines += " ") += CodePoint(distinct[i]);
+    if (distinct.size() > kShownPerField) lines += " ...";
+    lines += "\r\n";
+  }
+  if (lines.empty()) return {};
+  return "Achtung, folgende Zeichen k\xF6nnen nicht gespeichert werden:\r\n\r\n" + lines +
+         "\r\nDie Daten wurden nicht gesichert. Bitte diese Zeichen\r\nersetzen oder entfernen.\r\n";
+}
+
+}  // namespace
+
+void SaveRecord(App& app, const std::string& id) {
+  Screen& s = app.screen;
+  Database& db = app.db;
+  // Checked before anything else: a text the file cannot hold must not be
+  // stored with question marks in place of what the user typed.
+  const std::string unstorable = UnstorableReport(s);
+  if (!unstorable.empty()) {
+    app.Message(unstorable, MbIconWarning | MbOk);
+    return;
+  }
+  if (id.empty()) {
+    if (app.Warnings()) app.Message(kIdMissingNotice, MbIconWarning | MbOk);
+    s.Focus(IdField);
+    return;
+  }
+  // The ID is stored exactly as typed; quotes in it are bound values like any
+  // other and cannot change the statement.
+  const int live = db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE DEL = 0 AND ID = ?", {id});
+  if (live > 0 && db.LastResultCode() == 0 && app.Warnings()) {
+    if (app.Message(ReplaceAll(kOverwriteQuestion, "%s", id), MbIconWarning | MbOkCancel) == ResultCancel) return;
+  }
+  const std::string authors = s.GetText(AuthorsField);
+  const std::string keywords = s.GetText(KeywordsEditor);
+  const std::string sources = s.GetText(SourcesEditor);
+  const std::string synopsis = s.GetText(ContentEditor);
+  const std::string title = s.GetText(TitleField);
+  if (StoreRecord(app, id, title, synopsis, sources, keywords, authors, "", "") != 0) {
+    app.Message("Fehler beim Daten sichern:" + db.Message(), MbIconWarning | MbOk);
+    return;
+  }
+  if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
+  s.SetText(LastChangeLabel, FormatTimestamp(RecordTimestamp(app.clock)));
+  ListRecords(app, "", id);
+}
+
+int StoreRecord(App& app, const std::string& id, const std::string& title, const std::string& synopsis,
+                const std::string& sources, const std::string& keywords, const std::string& authors,
+                const std::string& structure, const std::string& link) {
+  Database& db = app.db;
+  const std::string cleanTitle = SanitizeText(title, false);
+  const std::string cleanSynopsis = SanitizeText(synopsis, false);
+  const std::string cleanSources = SanitizeText(sources, false);
+  const std::string cleanKeywords = SanitizeText(keywords, false);
+  const std::string cleanAuthors = SanitizeText(authors, false);
+  const std::string timestamp = RecordTimestamp(app.clock);
+  // The lookups run in the order the statement names them, so new lookup rows
+  // exist before the main row refers to them.
+  const std::string sourceId = GetOrCreateLookupId(db, "_SOURCE", "SOURCE", "SID", cleanSources);
+  const std::string keyId = GetOrCreateLookupId(db, "_KEY", "KEY", "KID", cleanKeywords);
+  const std::string authorId = GetOrCreateLookupId(db, "_AUTHOR", "AUTHOR", "AID", cleanAuthors);
+  const std::string structId =
+      structure.empty() ? "0" : GetOrCreateLookupId(db, "_STRUCT", "STRUCT", "TID", structure);
+  const std::string linkId =
+      link.empty() ? "0" : GetOrCreateLookupId(db, "_LINK", "LINK", "LID", link);
+  db.Exec("REPLACE INTO " + std::string(kTableBase) +
+              " ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) VALUES (?,?,?, "
+              "0, ?, ?, ?, ?, ?, ? )",
+          {id, cleanTitle, cleanSynopsis, timestamp, sourceId, keyId, authorId, structId, linkId});
+  return db.LastResultCode();
 }
 
 }  // namespace lorvik
