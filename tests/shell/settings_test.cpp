@@ -1,0 +1,106 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "fakes/TestApp.h"
+#include "shell/Settings.h"
+#include "ui/FileSettingsStore.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+TEST(SettingsFile, MissingStoreAndMissingValueHaveTheirOwnTexts) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path() + "cfg");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Hinweis"), "Openkey-Error");
+  store.WriteText(kLorvikKey, "Hinweis", "1");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Hinweis"), "1");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Druck"), "Readkey-Error");
+  EXPECT_EQ(store.ReadText(kKavroKey, "EXE"), "Openkey-Error");  // one store per key
+}
+
+TEST(SettingsFile, ValuesOf260CharactersOrMoreDoNotFit) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path());
+  store.WriteText(kLorvikKey, "Schrift_A", std::string(259, 'x'));
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Schrift_A"), std::string(259, 'x'));
+  store.WriteText(kLorvikKey, "Schrift_A", std::string(260, 'x'));
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Schrift_A"), "Readkey-Error");
+  // A shorter value replaces a longer one whole.
+  store.WriteText(kLorvikKey, "Schrift_A", "Tahoma");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Schrift_A"), "Tahoma");
+}
+
+TEST(SettingsFile, TextsSurviveWithUmlautsLineBreaksAndEquals) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path());
+  const std::string odd = "Gr\xF6\xDF" "e = a\\b\r\nc";
+  store.WriteText(kLorvikKey, "X", odd);
+  store.WriteText(kLorvikKey, "Y", "");
+  FileSettingsStore reread(dir.Path());
+  EXPECT_EQ(reread.ReadText(kLorvikKey, "X"), odd);
+  EXPECT_EQ(reread.ReadText(kLorvikKey, "Y"), "");
+}
+
+TEST(SettingsFile, WriteReplacesTheFileAtomically) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path());
+  store.WriteText(kLorvikKey, "Hinweis", "1");
+  const std::string file = store.FileFor(kLorvikKey);
+  EXPECT_EQ(file, dir.Path() + "/Lorvik.conf");
+  store.WriteText(kLorvikKey, "Druck", "2");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Hinweis"), "1");
+  EXPECT_EQ(store.ReadText(kLorvikKey, "Druck"), "2");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary left behind
+}
+
+TEST(SettingsFile, KeyNamesCannotLeaveTheFolder) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path() + "cfg");
+  EXPECT_EQ(store.FileFor("Software\\..\\..\\etc/passwd"), dir.Path() + "cfg/etcpasswd.conf");
+}
+
+TEST(SettingsFile, FollowsXdgConfigHome) {
+  TempDir dir;
+  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  EXPECT_EQ(DefaultConfigDir(), dir.Path() + "/Lorvik");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Settings, NumbersParseLikeTheOldReader) {
+  struct Case {
+    const char* text;
+    long want;
+  } cases[] = {{"8", 8}, {"  12pt", 12}, {"-3", -3}, {"+4", 4}, {"", 0}, {"Readkey-Error", 0},
+               {"Openkey-Error", 0}, {"x9", 0}, {"  -", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ParseSettingNumber(c.text), c.want) << c.text;
+}
+
+TEST(Settings, DefaultsAreWrittenInOrderAndLeavePbModeAlone) {
+  MemorySettingsStore store;
+  store.keys[kLorvikKey]["PBMode"] = "1";
+  WriteDefaultSettings(store);
+  EXPECT_EQ(store.writes, (std::vector<std::string>{"Hinweis=1", "Druck=0", "Schrift_A=Tahoma",
+                                                     "Schrift_D=Courier New", "Schrift_S=Courier New", "Size_A=8",
+                                                     "Size_D=9", "Size_S=9"}));
+  EXPECT_EQ(store.Value("PBMode"), "1");
+}
+
+TEST(Settings, ReadInOrderAndMissingStoreReadsAsZeroAndErrorTexts) {
+  MemorySettingsStore store;
+  ProgramSettings s = ReadProgramSettings(store);
+  EXPECT_EQ(store.reads, (std::vector<std::string>{"Hinweis", "Druck", "PBMode", "Schrift_A", "Size_A", "Schrift_D",
+                                                    "Size_D", "Schrift_S", "Size_S"}));
+  EXPECT_EQ(s.hinweis, 0);
+  EXPECT_EQ(s.sheetTarget, 0);
+  EXPECT_EQ(s.pbMode, 0);
+  EXPECT_EQ(s.generalFont, (FontSpec{"Openkey-Error", 0}));
+  SaveFontSettings(store, s);
+  EXPECT_EQ(store.writes, (std::vector<std::string>{"Schrift_A=Openkey-Error", "Schrift_D=Openkey-Error",
+                                                     "Schrift_S=Openkey-Error", "Size_A=0", "Size_D=0", "Size_S=0"}));
+}

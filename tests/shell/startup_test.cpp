@@ -1,0 +1,312 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "fakes/TestApp.h"
+#include "browse/RecordList.h"
+#include "shell/Shell.h"
+#include "shell/Window.h"
+#include "storage/Schema.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+// A program folder the shell starts in, as the real program would.
+struct Program {
+  TempDir dir;
+  FakeScreen screen;
+  FakePlatform platform;
+  FakeClock clock;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<App> app;
+
+  Program() { Reset(); }
+  void Reset() {
+    if (db) db->Close();
+    screen = FakeScreen();
+    db = std::make_unique<Database>(&screen, &platform);
+    app = std::make_unique<App>(App{screen, platform, *db, clock, {}});
+    app->state.programDir = dir.Path();
+  }
+  bool Start() { return StartUp(*app); }
+  void Send(EventKind kind, int number = 0, int type = 0) { Turn(*app, Event{kind, number, type, {}}); }
+  MemorySettingsStore& Settings() { return platform.settings; }
+  ~Program() { db->Close(); }
+};
+}  // namespace
+
+TEST(StartUp, NewFileGetsTablesWelcomeRecordAndDefaultsInOneStart) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  EXPECT_EQ(p.platform.locks, std::vector<std::string>{kWindowTitle});
+  EXPECT_TRUE(p.screen.built);
+  EXPECT_TRUE(p.screen.shown);
+  EXPECT_EQ(p.screen.caption, kWindowTitle);
+  EXPECT_EQ(p.Settings().Value("Hinweis"), "1");
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"Tahoma", 8}));
+  EXPECT_EQ(p.app->state.settings.synopsisFont, (FontSpec{"Courier New", 9}));
+  EXPECT_EQ(p.screen.G(IdField).font, (FontSpec{"Tahoma", 8}));
+  EXPECT_EQ(p.screen.G(ContentEditor).font, (FontSpec{"Courier New", 9}));
+  EXPECT_EQ(p.screen.G(LastChangeLabel).font, (FontSpec{"Courier New", 9}));
+  EXPECT_EQ(p.screen.Column(RecordList, 0), std::vector<std::string>{"2003-001"});
+  EXPECT_TRUE(p.screen.G(RecordList).visible);
+  EXPECT_FALSE(p.screen.G(RecordTree).visible);
+  EXPECT_EQ(p.screen.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
+}
+
+TEST(StartUp, InitialWindowState) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  FakeScreen& s = p.screen;
+  EXPECT_TRUE(s.menuChecked[MenuWarnings]);
+  EXPECT_FALSE(s.menuChecked[MenuPbMode]);
+  EXPECT_TRUE(s.menuChecked[MenuViewer]);
+  EXPECT_EQ(s.G(AndOption).state, 1);
+  EXPECT_EQ(s.G(CategoryCombo).entries, (std::vector<std::string>{"ID", "AUTHOR", "TITLE", "SYNOPSIS"}));
+  EXPECT_EQ(s.GetText(CategoryCombo), "AUTHOR");
+  EXPECT_EQ(s.G(RecordList).columns,
+            (std::vector<std::pair<std::string, int>>{{"Titel", 260}, {"Autoren", 170}, {"Lfn", 40}}));
+  for (int item : {MenuTreeAuthors, MenuTreeTitles, MenuTreeKeywords, MenuTreeSources})
+    EXPECT_FALSE(s.IsMenuItemEnabled(item)) << item;
+  EXPECT_FALSE(s.G(ValueListButton).enabled);
+  EXPECT_FALSE(s.G(RunSnippetButton).enabled);  // PBMode is not set
+  EXPECT_FALSE(s.G(StructureButton).enabled);   // no KXDATA.STR
+  EXPECT_FALSE(s.IsMenuItemEnabled(MenuStructure));
+  for (int g : {AuthorListButton, TitleListButton, IdScanButton, SourceListButton, KeywordListButton, ValueListButton})
+    EXPECT_TRUE(s.G(g).flat) << g;
+  for (int g : {IdField, TitleField, AuthorsField, KeywordsEditor, SourcesEditor, ContentEditor, LastChangeLabel})
+    EXPECT_EQ(s.G(g).text, "") << g;
+  EXPECT_EQ(p.app->state.sortColumn, 0);
+  EXPECT_EQ(p.app->state.sortDirection, 1);
+}
+
+TEST(StartUp, StructureFileAndPbModeEnableTheirControls) {
+  Program p;
+  std::ofstream(p.dir.Path() + "KXDATA.STR") << "";
+  p.Settings().keys[kLorvikKey]["PBMode"] = "1";
+  ASSERT_TRUE(p.Start());
+  EXPECT_TRUE(p.screen.G(StructureButton).enabled);
+  EXPECT_TRUE(p.screen.IsMenuItemEnabled(MenuStructure));
+  EXPECT_TRUE(p.screen.G(RunSnippetButton).enabled);
+  EXPECT_TRUE(p.screen.menuChecked[MenuPbMode]);
+}
+
+TEST(StartUp, SecondInstanceIsRefused) {
+  Program p;
+  p.platform.lockResult = LockResult::AlreadyRunning;
+  EXPECT_FALSE(p.Start());
+  ASSERT_EQ(p.screen.messages.size(), 1u);
+  EXPECT_EQ(p.screen.messages[0].caption, kWindowTitle);
+  EXPECT_EQ(p.screen.messages[0].text, "Das Programm wurde bereits gestartet!");
+  EXPECT_EQ(p.screen.messages[0].flags, MbIconWarning | MbOk);
+  EXPECT_FALSE(p.screen.built);
+  EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));  // never touched
+}
+
+TEST(StartUp, WithoutALockTheProgramStillRuns) {
+  Program p;
+  p.platform.lockResult = LockResult::Unavailable;
+  EXPECT_TRUE(p.Start());
+}
+
+TEST(StartUp, AllRecordsDeletedBringsBackWelcomeAndDefaults) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.db->Exec("UPDATE KXDATA SET DEL = 1, TITLE = ? ", {"old"});
+  p.Settings().keys[kLorvikKey]["Schrift_A"] = "Other";
+  p.Settings().keys[kLorvikKey]["Hinweis"] = "0";
+  p.Settings().keys[kLorvikKey]["PBMode"] = "1";
+  p.clock.now = {2004, 1, 2, 3, 4, 5};
+  p.Reset();
+  ASSERT_TRUE(p.Start());
+  EXPECT_EQ(p.db->SelectValue("DEL", "ID", "2003-001"), "0");
+  EXPECT_EQ(p.db->SelectValue("TITLE", "ID", "2003-001"), kWindowTitle);
+  EXPECT_EQ(p.db->SelectValue("DT", "ID", "2003-001"), "20040102-030405");
+  EXPECT_EQ(p.app->state.settings.generalFont.face, "Tahoma");
+  EXPECT_EQ(p.app->state.settings.hinweis, 1);
+  EXPECT_EQ(p.app->state.settings.pbMode, 1);
+}
+
+TEST(StartUp, LiveRecordsKeepTheStoredSettings) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.Settings().keys.clear();  // no store at all
+  p.Reset();
+  ASSERT_TRUE(p.Start());
+  EXPECT_EQ(p.app->state.settings.hinweis, 0);
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"Openkey-Error", 0}));
+  p.Send(EventKind::Menu, MenuEnd);
+  ShutDown(*p.app);
+  EXPECT_EQ(p.Settings().Value("Schrift_A"), "Openkey-Error");
+  EXPECT_EQ(p.Settings().Value("Size_A"), "0");
+}
+
+TEST(StartUp, UnusableDatabaseEndsBeforeTheWindow) {
+  Program p;
+  std::filesystem::create_directory(p.dir.Path() + kDatabaseFile);
+  EXPECT_FALSE(p.Start());
+  ASSERT_EQ(p.screen.messages.size(), 1u);
+  EXPECT_EQ(p.screen.messages[0].caption, "Error");
+  EXPECT_FALSE(p.screen.built);
+}
+
+// ---- the loop turn ----------------------------------------------------------
+
+TEST(Turn, RecordButtonsFollowTheSelectionAndAreTouchedOnlyOnChange) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  FakeScreen& s = p.screen;
+  p.Send(EventKind::Other);
+  for (int g : {OpenButton, DeleteButton, ShowButton}) EXPECT_FALSE(s.G(g).enabled);
+  s.G(ShowButton).enabled = true;  // someone else touched it: no change of state, no touch
+  p.Send(EventKind::Other);
+  EXPECT_TRUE(s.G(ShowButton).enabled);
+  s.ClickRow(RecordList, 0);
+  p.Send(EventKind::Other);
+  EXPECT_EQ(p.app->state.currentKey, "2003-001");
+  for (int g : {OpenButton, DeleteButton, ShowButton}) EXPECT_TRUE(s.G(g).enabled);
+}
+
+TEST(Turn, RightClickEnablesOpenLinkOnlyForLinkedRecords) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.db->Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID, LINK_ID) VALUES (?, 0, 0, 3)", {"2003-002"});
+  ListRecords(*p.app, "", "");
+  p.screen.ClickRow(RecordList, 1);
+  p.Send(EventKind::Gadget, RecordList, 1);
+  EXPECT_TRUE(p.screen.IsMenuItemEnabled(PopupOpenLink));
+  EXPECT_EQ(p.screen.popups, std::vector<int>{RecordPopupMenu});
+  EXPECT_EQ(p.screen.G(RecordList).rows[1].image, LinkImage);
+  p.screen.ClickRow(RecordList, 0);
+  p.Send(EventKind::Gadget, RecordList, 1);
+  EXPECT_FALSE(p.screen.IsMenuItemEnabled(PopupOpenLink));
+}
+
+TEST(Turn, SheetTargetMovesTheCheckAndIsWrittenAtTheEndOfTheTurn) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.Settings().writes.clear();
+  p.Send(EventKind::Menu, MenuHtml);
+  EXPECT_FALSE(p.screen.menuChecked[MenuViewer]);
+  EXPECT_TRUE(p.screen.menuChecked[MenuHtml]);
+  EXPECT_EQ(p.Settings().writes, std::vector<std::string>{"Druck=2"});
+  p.Send(EventKind::Menu, MenuHtml);
+  EXPECT_EQ(p.Settings().writes.size(), 1u);  // unchanged: not written again
+}
+
+TEST(Turn, TogglesWriteAtOnce) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.Settings().writes.clear();
+  p.Send(EventKind::Menu, MenuWarnings);
+  p.Send(EventKind::Menu, MenuWarnings);
+  EXPECT_EQ(p.Settings().writes, (std::vector<std::string>{"Hinweis=0", "Hinweis=1"}));
+  EXPECT_TRUE(p.screen.menuChecked[MenuWarnings]);
+  p.Send(EventKind::Menu, MenuPbMode);
+  EXPECT_TRUE(p.screen.G(RunSnippetButton).enabled);
+  EXPECT_TRUE(p.screen.menuChecked[MenuPbMode]);
+  p.Send(EventKind::Menu, MenuPbMode);
+  EXPECT_FALSE(p.screen.G(RunSnippetButton).enabled);
+  EXPECT_EQ(p.Settings().Value("PBMode"), "0");
+}
+
+TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
+  struct Case {
+    EventKind kind;
+    int item;
+    int answer;
+    int mode;
+    const char* face;
+  } cases[] = {
+      {EventKind::Menu, MenuEnd, ResultOk, 1, "Liberation Mono"},
+      {EventKind::Close, 0, ResultOk, 1, "Liberation Mono"},
+      {EventKind::Menu, MenuDefaults, ResultOk, 2, "Courier New"},
+      {EventKind::Menu, MenuDefaults, ResultCancel, 0, "Courier New"},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    ASSERT_TRUE(p.Start());
+    p.screen.fontAnswers.push_back(FontSpec{"Liberation Mono", 11});
+    p.Send(EventKind::Menu, MenuFontSynopsis);
+    EXPECT_EQ(p.screen.G(ContentEditor).font, (FontSpec{"Liberation Mono", 11}));
+    EXPECT_EQ(p.screen.fontDialogsOpenedWith.back(), "Courier New 9");
+    p.screen.messageAnswers.push_back(c.answer);
+    p.Send(c.kind, c.item);
+    EXPECT_EQ(p.app->state.exitMode, c.mode);
+    if (c.mode) ShutDown(*p.app);
+    EXPECT_EQ(p.Settings().Value("Schrift_S"), c.face) << c.item;
+  }
+}
+
+TEST(Turn, GeneralFontAsksForARestart) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.screen.fontAnswers.push_back(FontSpec{"DejaVu Sans", 10});
+  p.screen.messageAnswers.push_back(ResultCancel);
+  p.Send(EventKind::Menu, MenuFontGeneral);
+  EXPECT_EQ(p.screen.LastMessage()->text, kRestartNotice);
+  EXPECT_EQ(p.screen.LastMessage()->flags, MbIconInformation | MbOkCancel);
+  EXPECT_EQ(p.app->state.exitMode, 0);
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));  // kept for the next end
+  p.screen.fontAnswers.push_back(std::nullopt);  // cancelled dialog changes nothing
+  p.Send(EventKind::Menu, MenuFontGeneral);
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));
+  p.screen.fontAnswers.push_back(FontSpec{"DejaVu Serif", 12});
+  p.Send(EventKind::Menu, MenuFontGeneral);  // OK this time
+  EXPECT_EQ(p.app->state.exitMode, 1);
+  ShutDown(*p.app);
+  EXPECT_EQ(p.Settings().Value("Schrift_A"), "DejaVu Serif");
+  EXPECT_EQ(p.Settings().Value("Size_A"), "12");
+}
+
+TEST(Turn, AboutWebPageAndEditorPopupItems) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.Send(EventKind::Menu, MenuAbout);
+  EXPECT_EQ(p.screen.LastMessage()->text, AboutText());
+  EXPECT_EQ(p.screen.LastMessage()->flags, MbIconInformation | MbOk);
+  p.Send(EventKind::Menu, MenuWebPage);
+  EXPECT_EQ(p.platform.opened, std::vector<std::string>{std::string(kWebPage) + "|"});
+  p.app->state.pickedWord = "2003-001";
+  p.Send(EventKind::Menu, 39);
+  EXPECT_EQ(p.platform.clipboard, "2003-001");
+  p.screen.SetText(ContentEditor, "Text\r\n");
+  p.screen.SelectText(ContentEditor, 0, 0);  // the caret at the start does not matter
+  p.Send(EventKind::Menu, 40);
+  EXPECT_EQ(p.screen.G(ContentEditor).text, "Text\r\n2003-001");
+}
+
+TEST(Turn, EnterKeysMoveTheFocus) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.screen.Focus(TitleField);
+  p.Send(EventKind::Key, 13);
+  EXPECT_EQ(p.screen.focus, AuthorsField);
+  p.Send(EventKind::Key, 13);
+  EXPECT_EQ(p.screen.focus, KeywordsEditor);
+  p.Send(EventKind::Key, 189);  // minus outside the ID field does nothing
+  EXPECT_EQ(p.screen.focus, KeywordsEditor);
+}
+
+TEST(Turn, EnterInTheSearchFieldSearches) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.screen.SetState(CategoryCombo, 2);  // TITLE
+  p.screen.SetText(SearchTextField, "Merkwerk");
+  p.screen.Focus(SearchTextField);
+  p.Send(EventKind::Key, 13);
+  EXPECT_EQ(p.screen.G(DatabaseFrame).text, "Datenbank  [ Such-Ergebnisse ]");
+  EXPECT_EQ(p.screen.Column(RecordList, 0), std::vector<std::string>{"2003-001"});
+}
+
+TEST(Turn, LinksOpenWithTheirFolderAsWorkingDirectory) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "https://example.org/a/b"});
+  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "file:///home/u/doc.txt"});
+  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "C:\\docs\\x.txt"});
+  EXPECT_EQ(p.platform.opened, (std::vector<std::string>{"https://example.org/a/b|", "file:///home/u/doc.txt|",
+                                                          "C:\\docs\\x.txt|C:\\docs"}));
+}
