@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "browse/RecordList.h"
+#include "browse/Search.h"
+#include "fakes/TestApp.h"
+#include "shell/Window.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+struct ListTest : ::testing::Test {
+  TestApp t;
+  FakeScreen& s = t.screen;
+  App& app = t.app;
+  std::vector<std::string> Ids() { return s.Column(RecordList, 0); }
+};
+}  // namespace
+
+TEST(RecordListQuery, HasItsExactShape) {
+  EXPECT_EQ(BuildListQuery(""),
+            "SELECT ID, TITLE, AUTHOR, LINK_ID FROM KXDATA,KXDATA_AUTHOR WHERE DEL = 0 AND AUTHOR_ID = AID ORDER BY ID");
+}
+
+TEST_F(ListTest, AllRecordsModeRowsAndImages) {
+  t.Put("2003-003", "Zwei\r\nZeilen", "O'Brien", "", "", "", 0, 3);
+  t.Put("2003-002", "Gel\xF6scht", "x", "", "", "", 1);
+  t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 0, 99)", {"2003-009"});  // author row missing
+  ListRecords(app, "", "");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001", "2003-003"}));
+  const FakeRow& r = s.G(RecordList).rows[1];
+  EXPECT_EQ(r.cells, (std::vector<std::string>{"2003-003", "Zwei  Zeilen", "O\xB4" "Brien", "2"}));
+  EXPECT_EQ(r.image, LinkImage);
+  EXPECT_EQ(s.G(RecordList).rows[0].image, BlankImage);
+  EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
+  EXPECT_EQ(s.G(RecordList).background, kAllBackground);
+  EXPECT_EQ(s.G(RecordList).foreground, kAllText);
+  EXPECT_EQ(s.G(RecordList).repaints, 1);
+  EXPECT_TRUE(s.G(RecordList).visible);
+  EXPECT_FALSE(s.G(RecordTree).visible);
+  EXPECT_EQ(s.ListCurrentRow(RecordList), -1);
+}
+
+TEST_F(ListTest, EmptyTableKeepsTheProposal) {
+  t.RemoveWelcome();
+  app.state.nextIdProposal = "keep";
+  ListRecords(app, "", "");
+  EXPECT_TRUE(Ids().empty());
+  EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
+  EXPECT_EQ(app.state.nextIdProposal, "keep");
+}
+
+TEST_F(ListTest, AnIdTextHighlightsAndScrollsWithoutMakingItCurrent) {
+  for (int i = 2; i <= 30; ++i) t.Put("2003-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+  t.Put("2003-abc");
+  s.ClickRow(RecordList, 0);
+  ListRecords(app, "", "2003-ABC");  // case is ignored for the ID column
+  const int row = static_cast<int>(Ids().size()) - 1;
+  EXPECT_EQ(s.G(RecordList).highlightedRow, row);
+  EXPECT_EQ(s.G(RecordList).topRow, row);
+  EXPECT_EQ(s.ListCurrentRow(RecordList), -1);
+  EXPECT_EQ(s.focus, IdField);
+  s.Focus(TitleField);
+  ListRecords(app, "", "2099-001");
+  EXPECT_EQ(s.G(RecordList).highlightedRow, -1);
+  EXPECT_EQ(s.G(RecordList).topRow, 0);
+  EXPECT_EQ(s.focus, IdField);
+}
+
+TEST_F(ListTest, SearchModeConditionsAndFocus) {
+  t.Put("2003-002", "Wein und K\xE4se", "Meier");
+  t.Put("2003-003", "Nur Wein", "Huber");
+  t.Put("2003-004", "K\xE4se allein", "Meier, Hans");
+  s.SetState(AndOption, 1);
+  struct Case {
+    const char* field;
+    const char* text;
+    bool andMode;
+    std::vector<std::string> ids;
+    const char* shown;
+  } cases[] = {
+      {"TITLE", "Wein & K\xE4se", true, {"2003-002"}, "Wein  K\xE4se"},
+      {"TITLE", "Wein+K\xE4se", false, {"2003-002", "2003-003", "2003-004"}, "Wein K\xE4se"},
+      {"TITLE", "wein", true, {"2003-002", "2003-003"}, "wein"},  // ASCII case is ignored
+      {"TITLE", "Wein|K\xE4se", true, {}, "Wein|K\xE4se"},     // a bar is no separator
+      {"AUTHOR", "Meier", true, {"2003-004", "2003-002"}, "Meier"},
+      {"TITLE", "Nur    Wein", true, {"2003-003"}, "Nur  Wein"},
+      {"TITLE", " Wein", true, {"2003-002", "2003-003"}, " Wein"},
+      {"TITLE", "it's", true, {}, "it's"},
+      {"KEY", "Datenbank", true, {"2003-001"}, "Datenbank"},
+  };
+  for (const Case& c : cases) {
+    s.SetState(AndOption, c.andMode ? 1 : 0);
+    app.state.nextIdProposal = "x";
+    ListRecords(app, c.field, c.text);
+    auto ids = Ids();
+    std::vector<std::string> want = c.ids;
+    std::sort(ids.begin(), ids.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ids, want) << c.field << " " << c.text;
+    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Such-Ergebnisse ]");
+    EXPECT_EQ(s.G(RecordList).background, kSearchBackground);
+    EXPECT_EQ(s.G(RecordList).foreground, kSearchText);
+    EXPECT_EQ(s.G(SearchTextField).text, c.shown);
+    EXPECT_EQ(s.focus, SearchTextField);
+    EXPECT_EQ(s.G(SearchTextField).selTo, 255);
+    if (c.ids.empty()) EXPECT_EQ(app.state.nextIdProposal, "");
+  }
+  EXPECT_TRUE(s.messages.empty()) << s.messages[0].caption;
+}
+
+TEST_F(ListTest, SearchShowsTheFieldInTheCombo) {
+  s.ComboClear(CategoryCombo);
+  for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) s.ComboAdd(CategoryCombo, f);
+  s.SetState(CategoryCombo, 1);
+  ListRecords(app, "SYNOPSIS", "Programm");
+  EXPECT_EQ(s.GetText(CategoryCombo), "SYNOPSIS");
+  EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
+  ListRecords(app, "KEY", "Datenbank");  // not an entry: the selection stays
+  EXPECT_EQ(s.GetText(CategoryCombo), "SYNOPSIS");
+}
+
+TEST_F(ListTest, EmptyFieldOrTextListsAll) {
+  for (auto [field, text] : {std::pair{"", "x"}, {"TITLE", ""}, {"TITLE", " & + "}}) {
+    ListRecords(app, field, text);
+    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]") << field << "|" << text;
+  }
+}
+
+TEST(SearchText, Normalises) {
+  EXPECT_EQ(NormaliseSearchText("Wein & K\xE4se"), "Wein  K\xE4se");
+  EXPECT_EQ(NormaliseSearchText("a+b"), "a b");
+  EXPECT_EQ(NormaliseSearchText("a    b"), "a  b");
+}
+
+TEST(CompareRowTexts, ByteOrderWithAsciiFolding) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"abc", "ABC", 0},     {"\xC4", "Z", 1},  {"10", "2", -1},  {"ab", "abc", -1},
+      {"a", "", 1},          {"\xE4", "\xC4", 1},  // umlauts are not folded
+      {"Zebra", "apfel", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareRowTexts(c.a, c.b, 1), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareRowTexts(c.a, c.b, -1), -c.want);
+  }
+  const std::string longA = std::string(127, 'x') + "a", longB = std::string(127, 'x') + "b";
+  EXPECT_EQ(CompareRowTexts(longA, longB, 1), 0);
+}
+
+TEST_F(ListTest, HeaderClicksAlternateAcrossRefills) {
+  t.Put("2003-002", "beta", "Zorn");
+  t.Put("2003-003", "Alpha", "adam");
+  t.RemoveWelcome();
+  ListRecords(app, "", "");
+  auto titles = [&] { return s.Column(RecordList, 1); };
+  SortListByColumn(app, 1);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "beta"}));
+  ListRecords(app, "", "");
+  SortListByColumn(app, 1);  // the alternation goes on after a refill
+  EXPECT_EQ(titles(), (std::vector<std::string>{"beta", "Alpha"}));
+  SortListByColumn(app, 2);
+  EXPECT_EQ(s.Column(RecordList, 2), (std::vector<std::string>{"adam", "Zorn"}));
+  EXPECT_EQ(app.state.sortColumn, 2);
+  EXPECT_EQ(app.state.sortDirection, -1);
+}
+
+TEST_F(ListTest, RunningNumbersSortAsText) {
+  t.RemoveWelcome();
+  for (int i = 1; i <= 12; ++i) t.Put("2003-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+  ListRecords(app, "", "");
+  SortListByColumn(app, 3);
+  auto lfn = s.Column(RecordList, 3);
+  EXPECT_EQ(std::vector<std::string>(lfn.begin(), lfn.begin() + 4), (std::vector<std::string>{"1", "10", "11", "12"}));
+}
+
+TEST_F(ListTest, StructureViewHidesTheListAndListViewBringsItBack) {
+  ListRecords(app, "", "");
+  s.ClickRow(RecordList, 0);
+  ShowStructureView(app);
+  EXPECT_FALSE(s.G(RecordList).visible);
+  EXPECT_TRUE(s.G(RecordTree).visible);
+  EXPECT_EQ(s.GetText(RecordList), "2003-001");  // the hidden list keeps its current row
+  ListRecords(app, "", "2003-001");
+  EXPECT_TRUE(s.G(RecordList).visible);
+  EXPECT_EQ(s.G(RecordList).highlightedRow, 0);
+}
