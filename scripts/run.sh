@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the program and starts it. Without a display it runs under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/lorvik
+else
+  exec xvfb-run -a -s '-screen 0 1024x768x24' build/lorvik
+fi
