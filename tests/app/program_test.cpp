@@ -1,0 +1,199 @@
+// Starts the real program in an X server and drives it through its window.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fakes/TestApp.h"
+#include "storage/Database.h"
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// One running copy of the program with its own home, config and lock folders.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& root) : root_(root) {
+    std::vector<std::string> env = {"LORVIK_HOME=" + root + "home", "XDG_CONFIG_HOME=" + root + "config",
+                                    "XDG_RUNTIME_DIR=" + root + "run", "HOME=" + root,
+                                    "DISPLAY=" + std::string(getenv("DISPLAY")), "QT_QPA_PLATFORM=xcb",
+                                    "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
+    mkdir((root + "run").c_str(), 0700);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(LORVIK_BINARY), nullptr};
+    started_ = posix_spawn(&pid_, LORVIK_BINARY, nullptr, nullptr, argv, envp.data()) == 0;
+  }
+  ~RunningProgram() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return started_; }
+  // The main window's X id, or "" when it did not appear within the time.
+  std::string Window() {
+    for (int i = 0; i < 100; ++i) {
+      std::string w = Run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'Lorvik' 2>/dev/null | head -1");
+      if (!w.empty()) return w;
+      std::this_thread::sleep_for(100ms);
+    }
+    return "";
+  }
+  // Exit code, or -1 when it did not end in time.
+  int WaitForExit(std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+  std::string Settings() { return ReadFile(root_ + "config/Lorvik/Lorvik.conf"); }
+  void WriteSettings(const std::string& text) { std::ofstream(root_ + "config/Lorvik/Lorvik.conf") << text; }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+  bool started_ = false, exited_ = false;
+};
+
+// What the window manager sends when the user clicks the close box.
+void SendCloseRequest(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &ev);
+  XFlush(d);
+  XCloseDisplay(d);
+}
+
+std::string WithoutFontLines(const std::string& settings) {
+  std::istringstream in(settings);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("Schrift_", 0) != 0 && line.rfind("Size_", 0) != 0) out += line + "\n";
+  return out;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test.sh provides one)";
+    if (Run("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+  }
+  lorvik::test::TempDir dir;
+};
+}  // namespace
+
+TEST_F(Program, FirstStartThenEndFromTheMenuSavesTheFonts) {
+  RunningProgram p(dir.Path());
+  ASSERT_TRUE(p.Started());
+  const std::string window = p.Window();
+  ASSERT_FALSE(window.empty()) << "the main window did not appear";
+
+  // The first start made the database with the welcome record and wrote the defaults.
+  {
+    lorvik::Database db(nullptr, nullptr);
+    ASSERT_EQ(db.Open(dir.Path() + "home/LorvikDB.LVB"), lorvik::OpenOutcome::Existing);
+    EXPECT_EQ(db.SelectValue("ID", "ID", "2003-001"), "2003-001");
+    db.Close();
+  }
+  const std::string settings = p.Settings();
+  EXPECT_NE(settings.find("Hinweis=1"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Schrift_A=Tahoma"), std::string::npos) << settings;
+  EXPECT_EQ(Run("xdotool getwindowname " + window), "Lorvik (Merkwerk-Datenbank) v0.9f");
+
+  // Forget the fonts, then choose Konfiguration > Ende: the end writes them back.
+  p.WriteSettings(WithoutFontLines(settings));
+  Run("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool windowfocus --sync " + window);
+  const std::string geometry = Run("xdotool getwindowgeometry --shell " + window);
+  int x = 0, y = 0;
+  sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
+  sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
+  Run("xdotool mousemove " + std::to_string(x + 40) + " " + std::to_string(y + 10) + " click 1");
+  std::this_thread::sleep_for(500ms);
+  Run("xdotool key Up");
+  std::this_thread::sleep_for(200ms);
+  Run("xdotool key Return");
+  EXPECT_EQ(p.WaitForExit(), 0);
+  const std::string after = p.Settings();
+  for (const char* line : {"Schrift_A=Tahoma", "Size_A=8", "Schrift_S=Courier New", "Size_S=9", "Schrift_D=Courier New"})
+    EXPECT_NE(after.find(line), std::string::npos) << line << " missing in\n" << after;
+}
+
+TEST_F(Program, CloseBoxEndsLikeEndAndASecondCopyIsRefused) {
+  RunningProgram p(dir.Path());
+  ASSERT_TRUE(p.Started());
+  const std::string window = p.Window();
+  ASSERT_FALSE(window.empty());
+
+  {  // A second copy with the same lock folder shows its box and ends by itself.
+    RunningProgram second(dir.Path());
+    std::string box;
+    for (int i = 0; i < 100 && box.empty(); ++i) {
+      box = Run("xdotool search --name '^Lorvik \\(Merkwerk-Datenbank\\) v0.9f$' | grep -v " + window + " | head -1");
+      std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(box.empty()) << "no box from the second copy";
+    Run("xdotool windowactivate --sync " + box + " 2>/dev/null; xdotool key --window " + box + " Return");
+    EXPECT_EQ(second.WaitForExit(), 0);
+  }
+
+  p.WriteSettings(WithoutFontLines(p.Settings()));
+  SendCloseRequest(std::stoul(window));
+  EXPECT_EQ(p.WaitForExit(), 0);
+  EXPECT_NE(p.Settings().find("Schrift_A=Tahoma"), std::string::npos) << p.Settings();
+}
+
+TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
+  {
+    RunningProgram first(dir.Path());
+    ASSERT_FALSE(first.Window().empty());
+  }  // killed with SIGKILL: no clean end
+  RunningProgram again(dir.Path());
+  const std::string window = again.Window();
+  ASSERT_FALSE(window.empty());
+  SendCloseRequest(std::stoul(window));
+  EXPECT_EQ(again.WaitForExit(), 0);
+}
