@@ -82,7 +82,10 @@ std::string IncrementIdNumber(const std::string& id) {
   const std::string d = SplitIdNumber(t, IdPart::Number);
   if (d.empty()) return {};
   const int w = static_cast<int>(d.size());
-  return t.substr(0, t.size() - d.size()) + Right("0000000" + DecimalPlusOne(d), w);
+  // Seven zeros of padding keep the width of any usual number; longer runs of
+  // digits get as many as they need, so the width stays for them too.
+  const std::string padding(std::max<size_t>(7, d.size()), '0');
+  return t.substr(0, t.size() - d.size()) + Right(padding + DecimalPlusOne(d), w);
 }
 
 void UpdateNextIdProposal(App& app, const std::string& lastListedId) {

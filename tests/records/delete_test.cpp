@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "browse/RecordList.h"
+#include "fakes/TestApp.h"
+#include "records/Delete.h"
+#include "shell/Window.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+struct DeleteTest : ::testing::Test {
+  TestApp t;
+  FakeScreen& s = t.screen;
+  App& app = t.app;
+  std::vector<std::string> Ids() { return s.Column(RecordList, 0); }
+  int Live() { return t.Count("SELECT count(*) FROM KXDATA WHERE DEL = 0"); }
+};
+}  // namespace
+
+TEST_F(DeleteTest, MarkingScrollsTheRowAtTheOldIndexToTheTop) {
+  for (const char* id : {"2003-002", "2003-003", "2003-004"}) t.Put(id);
+  ListRecords(app, "", "");
+  s.ClickRow(RecordList, 1);
+  MarkDeleted(app, "2003-002");
+  EXPECT_EQ(t.Scalar("SELECT DEL FROM KXDATA WHERE ID = ?", {"2003-002"}), "1");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001", "2003-003", "2003-004"}));
+  EXPECT_EQ(s.G(RecordList).topRow, 1);
+  EXPECT_EQ(s.G(RecordList).highlightedRow, -1);
+  EXPECT_EQ(s.G(RecordList).currentRow, -1);
+  EXPECT_TRUE(s.messages.empty());
+}
+
+TEST_F(DeleteTest, MarkingTheLastRowScrollsNowhere) {
+  t.Put("2003-002");
+  ListRecords(app, "", "");
+  s.ClickRow(RecordList, 1);
+  MarkDeleted(app, "2003-002");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001"}));
+  EXPECT_EQ(s.G(RecordList).topRow, 0);
+}
+
+TEST_F(DeleteTest, WarningsAskFirstAndCancelKeepsTheRecord) {
+  app.state.settings.hinweis = 1;
+  t.Put("2003-002");
+  ListRecords(app, "", "");
+  s.ClickRow(RecordList, 1);
+  const int repaints = s.G(RecordList).repaints;
+  s.messageAnswers = {ResultCancel, ResultOk};
+  MarkDeleted(app, "2003-002");
+  ASSERT_EQ(s.messages.size(), 1u);
+  const std::string q = s.messages[0].text;
+  EXPECT_EQ(q.size(), 293u + 8 - 2);
+  EXPECT_NE(q.find("ID: [2003-002] jetzt zum l\xF6schen markiert"), std::string::npos);
+  EXPECT_EQ(s.messages[0].flags, MbIconQuestion | MbOkCancel);
+  EXPECT_EQ(s.messages[0].caption, kWindowTitle);
+  EXPECT_EQ(Live(), 2);
+  EXPECT_EQ(s.G(RecordList).repaints, repaints);  // nothing rebuilt
+  MarkDeleted(app, "2003-002");
+  EXPECT_EQ(Live(), 1);
+}
+
+TEST_F(DeleteTest, MarkingAnIdWithQuotesTouchesOnlyThatRecord) {
+  t.Put("a' OR '1'='1");
+  t.Put("2003-002");
+  MarkDeleted(app, "a' OR '1'='1");
+  EXPECT_EQ(t.Scalar("SELECT DEL FROM KXDATA WHERE ID = ?", {"a' OR '1'='1"}), "1");
+  EXPECT_EQ(Live(), 2);
+}
+
+TEST_F(DeleteTest, UndeleteReportsTheCountWhateverTheWarnings) {
+  struct Case {
+    int marked;
+    const char* text;
+  } cases[] = {{0, " 0 Datens\xE4tze wiederhergestellt."}, {2, " 2 Datens\xE4tze wiederhergestellt."}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.marked; ++i) t.Put("2003-10" + std::to_string(i), "", "", "", "", "", 1);
+    s.messages.clear();
+    UndeleteAll(app);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, c.text);
+    EXPECT_EQ(s.messages[0].flags, MbIconInformation | MbOk);
+    EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE DEL <> 0"), 0);
+    EXPECT_EQ(static_cast<int>(Ids().size()), t.Count("SELECT count(*) FROM KXDATA"));
+  }
+}
+
+TEST_F(DeleteTest, UndeleteClearsAnyNonZeroMark) {
+  t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 7, 0)", {"2003-002"});
+  UndeleteAll(app);
+  EXPECT_EQ(t.Scalar("SELECT DEL FROM KXDATA WHERE ID = ?", {"2003-002"}), "0");
+  EXPECT_EQ(s.messages[0].text, " 1 Datens\xE4tze wiederhergestellt.");
+}
+
+TEST_F(DeleteTest, MarkAllCountsEveryRowAndEmptiesTheList) {
+  app.state.settings.hinweis = 1;
+  t.RemoveWelcome();
+  for (int i = 1; i <= 5; ++i) t.Put("2003-00" + std::to_string(i), "", "", "", "", "", i <= 2 ? 1 : 0);
+  ListRecords(app, "", "");
+  ASSERT_EQ(Ids().size(), 3u);
+  MarkAllDeleted(app);
+  ASSERT_EQ(s.messages.size(), 1u);  // no question before, even with warnings on
+  EXPECT_EQ(s.messages[0].text, " 5 Datens\xE4tze gel\xF6scht.");
+  EXPECT_EQ(s.messages[0].flags, MbIconInformation | MbOk);
+  EXPECT_TRUE(Ids().empty());
+  EXPECT_EQ(Live(), 0);
+}
+
+// The example: one marked record whose author nobody else has, whose keywords
+// and sources are shared.
+TEST_F(DeleteTest, CompressRemovesTheRecordAndItsOrphanAuthor) {
+  t.Put("2003-002", "weg", "Einzelautor", "Datenbank", kWebPage, "", 1);
+  app.state.settings.hinweis = 1;
+  CompressDatabase(app);
+  ASSERT_EQ(s.progress.size(), 1u);
+  const ProgressLog& p = s.progress[0];
+  EXPECT_EQ(p.title, "Datenbank komprimieren / aufr\xE4umen");
+  EXPECT_EQ(p.steps, 6);
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"L\xF6sch-Marker", "Authoren", "Quellen", "Strukturen",
+                                               "Verkn\xFCpfungen", "Schlagworte", " 2 Datens\xE4tze entfernt."}));
+  EXPECT_EQ(p.bars, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(p.closedWithWait);
+  EXPECT_FALSE(p.open);
+  EXPECT_TRUE(s.windowEnabled[MainWindowId]);
+  EXPECT_TRUE(s.messages.empty());
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR"), 1);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_KEY"), 1);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_SOURCE"), 1);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001"}));
+}
+
+TEST_F(DeleteTest, CompressWithEveryRecordMarkedKeepsAllLookupRows) {
+  t.Put("2003-002", "x", "Autor", "Wort", "Quelle");
+  t.db.Exec("UPDATE KXDATA SET DEL = 1");
+  CompressDatabase(app);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 0);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR"), 2);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_KEY"), 2);
+  EXPECT_EQ(s.progress[0].texts.back(), " 2 Datens\xE4tze entfernt.");
+  EXPECT_TRUE(Ids().empty());
+}
+
+// Whatever the comparison is built on, it must remove exactly what comparing
+// every lookup id with every referenced value (as texts) would.
+TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
+  struct Case {
+    std::vector<int> lookupIds;
+    std::vector<std::string> referenced;  // AUTHOR_ID values; "" stands for NULL
+  } cases[] = {
+      {{0, 1, 2, 3, 5, 10, 11}, {"1", "3", "-1", "10"}},
+      {{0, 1, 2}, {"0", "1", "2"}},
+      {{4, 7}, {""}},
+      {{}, {"1"}},
+      {{1, 2, 3}, {}},  // an empty main table removes nothing
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    t.db.Exec("DELETE FROM KXDATA");
+    t.db.Exec("DELETE FROM KXDATA_AUTHOR");
+    for (int id : c.lookupIds) t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {std::to_string(id), "a"});
+    int k = 0;
+    for (const std::string& ref : c.referenced) {
+      const std::string id = "R" + std::to_string(++k);
+      if (ref.empty())
+        t.db.Exec("INSERT INTO KXDATA (ID, DEL) VALUES (?, 0)", {id});
+      else
+        t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 0, ?)", {id, ref});
+    }
+    // The reference: every id against every referenced value, as texts.
+    std::set<int> expected(c.lookupIds.begin(), c.lookupIds.end());
+    if (!c.referenced.empty())
+      for (int id : c.lookupIds) {
+        bool used = false;
+        for (const std::string& ref : c.referenced) used = used || ref == std::to_string(id);
+        if (!used) expected.erase(id);
+      }
+    const int removed = PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR", "AID", "Authoren", 2);
+    std::set<int> remaining;
+    if (const int rows = t.db.Query("SELECT AID FROM KXDATA_AUTHOR"); rows > 0)
+      for (int r = 1; r <= rows; ++r) remaining.insert(std::stoi(t.db.Cell(r, 0)));
+    EXPECT_EQ(remaining, expected) << "case " << n;
+    EXPECT_EQ(removed, static_cast<int>(c.lookupIds.size() - expected.size())) << "case " << n;
+    ++n;
+  }
+  EXPECT_TRUE(s.messages.empty());
+}
+
+TEST_F(DeleteTest, PurgeStatementsAndProgressForOneFamily) {
+  t.Put("2003-002", "", "Zweiter");
+  t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (7, 'niemand')");
+  s.OpenProgressWindow("x", 6);
+  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR", "AID", "Authoren", 2), 1);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AID = 7"), 0);
+  EXPECT_EQ(s.progress[0].texts, (std::vector<std::string>{"Authoren"}));
+  EXPECT_EQ(s.progress[0].bars, (std::vector<int>{2}));
+}
+
+TEST_F(DeleteTest, PurgeRefusesNamesOutsideTheFixedFamilies) {
+  t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (7, 'niemand')");
+  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR; DROP TABLE KXDATA", "AID", "x", 2), 0);
+  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "KEY_ID", "KXDATA_AUTHOR", "AID", "x", 2), 0);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR"), 2);
+  EXPECT_TRUE(s.messages.empty());
+}
+
+// A Cancel in the middle ends the program, but what was done before stays stored.
+TEST_F(DeleteTest, CompressWorkBeforeACancelStaysStored) {
+  t.Put("2003-002", "", "Einzelautor", "", "", "", 1);
+  t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXDATA_SOURCE BEGIN SELECT RAISE(ABORT, 'nein'); END");
+  s.messageAnswers = {ResultCancel};
+  EXPECT_THROW(CompressDatabase(app), ProcessExit);
+  // The query layer has closed the file; look at it afresh.
+  FakeScreen screen;
+  FakePlatform platform;
+  Database again(&screen, &platform);
+  ASSERT_EQ(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::Existing);
+  again.Query("SELECT count(*) FROM KXDATA");
+  EXPECT_EQ(again.Cell(1, 0), "1");
+  again.Query("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Einzelautor"});
+  EXPECT_EQ(again.Cell(1, 0), "0");
+  again.Close();
+}
+
+TEST_F(DeleteTest, CompressGoesOnAfterAReportedFailure) {
+  t.Put("2003-002", "", "Einzelautor", "", "Nur hier", "", 1);
+  t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXDATA_AUTHOR BEGIN SELECT RAISE(ABORT, 'nein'); END");
+  CompressDatabase(app);  // the report box is answered with OK
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_SOURCE WHERE SOURCE = ?", {"Nur hier"}), 0);
+  // Keywords "" had a row of its own as well; the count is of statements run.
+  EXPECT_EQ(s.progress[0].texts.back(), " 4 Datens\xE4tze entfernt.");
+}
