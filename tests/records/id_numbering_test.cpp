@@ -59,6 +59,7 @@ TEST(IncrementIdNumber, SameWidthOverflowDigitLost) {
       {"2003-999", "2003-000"},
       {"2003-06_09", "2003-06_10"},
       {"7", "8"},
+      {" 2003-001  ", "2003-002"},  // outer blanks are not part of the number
       {"ABC", ""},
       {"2003-", ""},
       {"X-" + std::string(25, '9'), "X-" + std::string(25, '0')},  // no integer to overflow

@@ -1,0 +1,241 @@
+// Figures for the record operations on large files: one save into 100,000
+// records (against one bare REPLACE of the same row), the purge at two sizes,
+// and renumbering 30,000 IDs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "records/Delete.h"
+#include "records/IdNumbering.h"
+#include "records/Save.h"
+#include "shell/App.h"
+#include "shell/Window.h"
+#include "storage/Schema.h"
+
+namespace fs = std::filesystem;
+using namespace lorvik;
+
+namespace {
+
+// A screen that keeps gadget texts and answers everything at once.
+class QuietScreen : public Screen {
+ public:
+  std::map<int, std::string> texts;
+  IdFormatChoice formatChoice{true, 3, false};
+  std::string prefix;
+
+  void BuildMainWindow(const std::string&) override {}
+  void ShowMainWindow() override {}
+  void EnableWindow(int, bool) override {}
+  std::string GetText(int g) override { return texts[g]; }
+  void SetText(int g, const std::string& t) override { texts[g] = t; }
+  std::u32string UnstorableCharacters(int) override { return {}; }
+  int GetState(int) override { return 0; }
+  void SetState(int, int) override {}
+  void Enable(int, bool) override {}
+  bool IsEnabled(int) override { return true; }
+  void Show(int, bool) override {}
+  bool IsVisible(int) override { return true; }
+  void Focus(int) override {}
+  int FocusedGadget() override { return -1; }
+  void SetFont(int, const FontSpec&) override {}
+  void SetFlatLook(int) override {}
+  void SelectText(int, int, int) override {}
+  int SelectionStart(int) override { return 0; }
+  void MarkLink(int, int, int) override {}
+  void ComboClear(int) override {}
+  void ComboAdd(int, const std::string&) override {}
+  void ListAddColumn(int, const std::string&, int) override {}
+  void ListBeginUpdate(int) override {}
+  void ListEndUpdate(int) override {}
+  void ListClear(int) override { rows = 0; }
+  void ListAddRow(int, std::vector<std::string> cells, ListImage) override {
+    benchmark::DoNotOptimize(cells.data());
+    ++rows;
+  }
+  int ListCount(int) override { return rows; }
+  std::string ListCell(int, int, int) override { return {}; }
+  int ListCurrentRow(int) override { return -1; }
+  int ListSelectedRow(int) override { return -1; }
+  void ListHighlightRow(int, int) override {}
+  void ListScrollRowToTop(int, int) override {}
+  void ListSetColours(int, Rgb, Rgb) override {}
+  void ListReorder(int, const std::vector<int>&) override {}
+  void TreeClear(int) override {}
+  void EnableMenuItem(int, bool) override {}
+  bool IsMenuItemEnabled(int) override { return true; }
+  void SetMenuCheck(int, bool) override {}
+  bool IsMenuChecked(int) override { return false; }
+  void ShowPopupMenu(int) override {}
+  int DisplayMessage(const std::string&, const std::string&, int) override { return ResultOk; }
+  std::string InputRequester(const std::string&, const std::string&, const std::string&) override { return prefix; }
+  bool ChooseFont(FontSpec&) override { return false; }
+  std::string OpenFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string SaveFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }
+  IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>&) override { return formatChoice; }
+  void OpenProgressWindow(const std::string&, int) override {}
+  void SetProgressText(const std::string&) override {}
+  void SetProgressBar(int) override {}
+  void CloseProgressWindow(int, bool) override {}
+  void PumpEvents() override {}
+
+  int rows = 0;
+};
+
+class NullSettings : public SettingsStore {
+ public:
+  std::string ReadText(const std::string&, const std::string&) override { return {}; }
+  void WriteText(const std::string&, const std::string&, const std::string&) override {}
+};
+
+class NullPlatform : public Platform {
+ public:
+  NullSettings settings;
+  bool SetClipboardText(const std::string&) override { return true; }
+  std::string ClipboardText() override { return {}; }
+  bool ShellOpen(const std::string&, const std::string&) override { return true; }
+  std::string TempDir() override { return "/tmp/"; }
+  int64_t FileSize(const std::string& p) override {
+    std::error_code ec;
+    auto s = fs::file_size(p, ec);
+    return ec ? -1 : static_cast<int64_t>(s);
+  }
+  bool FileExists(const std::string& p) override { return fs::exists(p); }
+  SettingsStore& Settings() override { return settings; }
+  LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
+  int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
+  [[noreturn]] void ExitProcess(int code) override { std::exit(code); }
+};
+
+class FixedClock : public Clock {
+ public:
+  LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
+};
+
+fs::path WorkDir() {
+  static const fs::path dir = [] {
+    std::string tmpl = (fs::temp_directory_path() / "lorvik-bench-XXXXXX").string();
+    const char* made = mkdtemp(tmpl.data());
+    return fs::path(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
+
+// A file of n records; every record has an author of its own, keywords and
+// sources are shared; every second record is marked when `markHalf` is set.
+fs::path MakeFile(const std::string& name, int n, bool markHalf) {
+  const fs::path file = WorkDir() / name;
+  if (fs::exists(file)) return file;
+  Database db(nullptr, nullptr);
+  db.Open(file.string());
+  CreateSchema(db);
+  WriteFirstRunRows(db, "20030620-143005");
+  Database::Transaction tx(db);
+  for (int k = 1; k <= 100; ++k) {
+    db.Exec("INSERT INTO KXDATA_KEY VALUES (?, ?)", {std::to_string(k), "Wort " + std::to_string(k)});
+    db.Exec("INSERT INTO KXDATA_SOURCE VALUES (?, ?)", {std::to_string(k), "Quelle " + std::to_string(k)});
+  }
+  const std::string text(600, 'x');
+  for (int i = 1; i <= n; ++i) {
+    const std::string aid = std::to_string(i);
+    db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
+    db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+            "VALUES (?, ?, ?, ?, '20030620-143005', ?, ?, ?, 0, 0)",
+            {RecordId(i), "Titel " + aid, text, markHalf && i % 2 == 0 ? "1" : "0", std::to_string(i % 100 + 1),
+             std::to_string(i % 100 + 1), aid});
+  }
+  return file;
+}
+
+struct Program {
+  QuietScreen screen;
+  NullPlatform platform;
+  FixedClock clock;
+  Database db{nullptr, nullptr};
+  App app{screen, platform, db, clock, {}};
+  explicit Program(const fs::path& file) { db.Open(file.string()); }
+  ~Program() { db.Close(); }
+};
+
+fs::path FreshCopy(const fs::path& from, const std::string& name) {
+  const fs::path to = WorkDir() / name;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  return to;
+}
+
+void Edit(QuietScreen& s) {
+  s.texts[TitleField] = "Neuer Titel";
+  s.texts[AuthorsField] = "Autor 77";
+  s.texts[KeywordsEditor] = "Wort 3";
+  s.texts[SourcesEditor] = "Quelle 5";
+  s.texts[ContentEditor] = std::string(600, 'y');
+}
+
+void BM_SaveRecord_100k(benchmark::State& state) {
+  Program p(FreshCopy(MakeFile("save.lvb", 100000, false), "save-run.lvb"));
+  Edit(p.screen);
+  const std::string id = RecordId(50000);
+  for (auto _ : state) SaveRecord(p.app, id);
+  state.counters["listed"] = p.screen.rows;
+}
+BENCHMARK(BM_SaveRecord_100k)->Unit(benchmark::kMillisecond);
+
+void BM_StoreRecord_100k(benchmark::State& state) {
+  Program p(FreshCopy(MakeFile("save.lvb", 100000, false), "save-run.lvb"));
+  const std::string id = RecordId(50000), text(600, 'y');
+  for (auto _ : state)
+    StoreRecord(p.app, id, "Neuer Titel", text, "Quelle 5", "Wort 3", "Autor 77", "", "");
+}
+BENCHMARK(BM_StoreRecord_100k)->Unit(benchmark::kMillisecond);
+
+void BM_BareReplace_100k(benchmark::State& state) {
+  Program p(FreshCopy(MakeFile("save.lvb", 100000, false), "save-run.lvb"));
+  const SqlParams values{RecordId(50000), "Neuer Titel", std::string(600, 'y'), "20030620-143005", "5", "3", "77"};
+  for (auto _ : state)
+    p.db.Exec("REPLACE INTO KXDATA ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, "
+              "LINK_ID ) VALUES (?,?,?, 0, ?, ?, ?, ?, 0, 0 )",
+              values);
+}
+BENCHMARK(BM_BareReplace_100k)->Unit(benchmark::kMillisecond);
+
+void BM_CompressDatabase(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path tmpl = MakeFile("compress-" + std::to_string(n) + ".lvb", n, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Program p(FreshCopy(tmpl, "compress-run.lvb"));
+      state.ResumeTiming();
+      CompressDatabase(p.app);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompressDatabase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RunIdFormatting_30k(benchmark::State& state) {
+  const fs::path tmpl = MakeFile("format.lvb", 30000, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Program p(FreshCopy(tmpl, "format-run.lvb"));
+      p.screen.formatChoice = {true, 5, true};
+      p.screen.prefix = "P";
+      state.ResumeTiming();
+      RunIdFormatting(p.app);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RunIdFormatting_30k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
