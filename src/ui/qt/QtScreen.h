@@ -1,0 +1,148 @@
+#pragma once
+// The Qt Widgets screen: builds the main window from the gadget and menu tables
+// of shell/Window.h, answers the program's calls by gadget and menu number, and
+// turns what the user does into events for the program's loop (one EventSink
+// call per event, always from the Qt loop itself, never while a modal piece or
+// another event is being handled).
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "shell/Window.h"
+#include "ui/Event.h"
+#include "ui/Screen.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QWidget;
+class QTreeView;
+
+namespace lorvik {
+
+class ProgressWindow;
+
+class QtScreen : public QObject, public Screen {
+  Q_OBJECT
+ public:
+  explicit QtScreen(EventSink* sink);
+  ~QtScreen() override;
+
+  void SetSink(EventSink* sink) { sink_ = sink; }
+  // Runs the Qt loop until the program asks to end (returns at once when it
+  // already has).
+  int Run();
+
+  // For the program's start-up, tests and benchmarks.
+  QMainWindow* MainWindow() const { return main_; }
+  QWidget* GadgetWidget(int gadget) const;
+  QAction* MenuAction(int item) const;
+  QMenu* PopupMenu(int menu) const;
+  QWidget* ProgressWindowWidget() const;
+  // Viewport paint events of a report list since it was built.
+  int ListPaintCount(int gadget) const;
+  // The heading of EditorPopupMenu (item 30) changes with every pick-up.
+  void SetMenuItemText(int item, const std::string& text);
+
+  // Screen.
+  void BuildMainWindow(const std::string& caption) override;
+  void ShowMainWindow() override;
+  void EnableWindow(int window, bool enabled) override;
+  std::string GetText(int gadget) override;
+  void SetText(int gadget, const std::string& text) override;
+  std::u32string UnstorableCharacters(int gadget) override;
+  int GetState(int gadget) override;
+  void SetState(int gadget, int state) override;
+  void Enable(int gadget, bool enabled) override;
+  bool IsEnabled(int gadget) override;
+  void Show(int gadget, bool visible) override;
+  bool IsVisible(int gadget) override;
+  void Focus(int gadget) override;
+  int FocusedGadget() override;
+  void SetFont(int gadget, const FontSpec& font) override;
+  void SetFlatLook(int gadget) override;
+  void SelectText(int gadget, int from, int to) override;
+  int SelectionStart(int gadget) override;
+  void MarkLink(int gadget, int from, int length) override;
+  void ComboClear(int gadget) override;
+  void ComboAdd(int gadget, const std::string& text) override;
+  void ListAddColumn(int gadget, const std::string& title, int width) override;
+  void ListBeginUpdate(int gadget) override;
+  void ListEndUpdate(int gadget) override;
+  void ListClear(int gadget) override;
+  void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) override;
+  int ListCount(int gadget) override;
+  std::string ListCell(int gadget, int row, int column) override;
+  int ListCurrentRow(int gadget) override;
+  int ListSelectedRow(int gadget) override;
+  void ListHighlightRow(int gadget, int row) override;
+  void ListScrollRowToTop(int gadget, int row) override;
+  void ListSetColours(int gadget, Rgb background, Rgb text) override;
+  void ListReorder(int gadget, const std::vector<int>& order) override;
+  void TreeClear(int gadget) override;
+  void EnableMenuItem(int item, bool enabled) override;
+  bool IsMenuItemEnabled(int item) override;
+  void SetMenuCheck(int item, bool checked) override;
+  bool IsMenuChecked(int item) override;
+  void ShowPopupMenu(int menu) override;
+  int DisplayMessage(const std::string& caption, const std::string& text, int flags) override;
+  std::string InputRequester(const std::string& title, const std::string& prompt,
+                             const std::string& defaultText) override;
+  bool ChooseFont(FontSpec& font) override;
+  std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
+                                const std::string& pattern) override;
+  std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
+                                const std::string& pattern) override;
+  IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) override;
+  void OpenProgressWindow(const std::string& title, int steps) override;
+  void SetProgressText(const std::string& text) override;
+  void SetProgressBar(int value) override;
+  void CloseProgressWindow(int window, bool wait) override;
+  void PumpEvents() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct ListState;
+  class ModalScope;
+
+  void BuildGadget(const GadgetSpec& spec, QWidget* parent);
+  void BuildMenus();
+  void AddMenuEntries(QMenu* top, std::span<const MenuEntry> entries);
+  QAction* AddItem(QMenu* menu, int item, const char* text);
+  void Register(int gadget, QWidget* widget);
+  void Unregister(int gadget);
+  int GadgetOf(QObject* object) const;
+  ListState* List(int gadget);
+  QTreeView* ListView(int gadget) const;
+  QWidget* DialogParent() const;
+
+  // Events: queued, so each reaches the program from the Qt loop itself.
+  void Post(Event event);
+  void PostOther(bool followUp = false);
+  void DeliverNow(const Event& event, bool followUp);
+
+  EventSink* sink_;
+  QMainWindow* main_ = nullptr;
+  std::map<int, QPointer<QWidget>> gadgets_;
+  std::unordered_map<const QObject*, int> numbers_;
+  std::map<int, std::unique_ptr<ListState>> lists_;
+  std::multimap<int, QAction*> actions_;
+  QMenu* recordPopup_ = nullptr;
+  QMenu* editorPopup_ = nullptr;
+  std::unique_ptr<ProgressWindow> progress_;
+
+  bool delivering_ = false;
+  int modalDepth_ = 0;
+  bool pendingOther_ = false;
+  bool otherQueued_ = false;
+  int followUps_ = 0;
+  const QEvent* lastRightRelease_ = nullptr;
+  quint64 lastRightStamp_ = 0;
+};
+
+}  // namespace lorvik
