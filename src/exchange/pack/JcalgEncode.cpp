@@ -341,7 +341,7 @@ void Encoder::ParseOptimal() {
     std::uint32_t off;
     std::uint32_t rep;
   };
-  std::vector<Node> node(kBlock + 1);
+  std::vector<Node> node(std::min(kBlock, n_) + 1);
   std::vector<Token> reversed;
   std::uint32_t rep = 1;
   std::size_t pos = 0;

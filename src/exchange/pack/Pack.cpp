@@ -115,7 +115,7 @@ bool PackFile::WriteAll(const void* data, std::size_t n) {
 
 bool PackFile::AddData(std::string_view bytes, int level) {
   if (mode_ != Mode::kWriting || writeFailed_) return false;
-  if (bytes.empty() || bytes.size() > kPackMaxEntryBytes) return false;
+  if (bytes.empty() || bytes.size() > maxEntryBytes_) return false;
   const std::span<const std::uint8_t> src(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                           bytes.size());
   const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -138,7 +138,7 @@ bool PackFile::AddFile(const std::string& path, int level) {
   if (fd.get() < 0) return false;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > kPackMaxEntryBytes) return false;
+  if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > maxEntryBytes_) return false;
   std::string data;
   try {
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -189,7 +189,7 @@ std::optional<std::string_view> PackFile::NextEntry() {
     Skip(left);  // nothing after a cut-off entry can be trusted
     return std::nullopt;
   }
-  if (length > kPackMaxEntryBytes) {
+  if (length > maxEntryBytes_) {
     Skip(stored);
     return std::nullopt;
   }

@@ -27,7 +27,8 @@ std::uint32_t PackWindowForLevel(int level);
 // One packed file, open for writing or for reading.
 class PackFile {
  public:
-  PackFile() = default;
+  // Tests and fuzzers lower the entry bound to keep decoding bombs small.
+  explicit PackFile(std::uint32_t maxEntryBytes = kPackMaxEntryBytes) : maxEntryBytes_(maxEntryBytes) {}
   ~PackFile();
   PackFile(const PackFile&) = delete;
   PackFile& operator=(const PackFile&) = delete;
@@ -50,6 +51,7 @@ class PackFile {
   bool ReadAll(void* data, std::size_t n);
   bool Skip(std::uint64_t n);
 
+  std::uint32_t maxEntryBytes_;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
   std::string target_;

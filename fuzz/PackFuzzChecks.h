@@ -1,0 +1,70 @@
+// The properties the fuzzers hold the container and codec to. The normal test run
+// replays the stored corpus through the same checks.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/pack/Pack.h"
+
+namespace lorvik::fuzz {
+
+// Outputs beyond this are legal but only slow the search down.
+inline constexpr std::uint32_t kFuzzMaxOutput = 1u << 18;
+
+// Any bytes as a stream and as a packed file: no crash, no read or write outside
+// a buffer, and whatever is accepted is self-consistent.
+inline bool CheckDecode(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> in(data, size);
+  if (size >= 10) {
+    const std::uint32_t declared = data[2] | (data[3] << 8) | (data[4] << 16) | (std::uint32_t{data[5]} << 24);
+    if (declared <= kFuzzMaxOutput) {
+      std::vector<std::uint8_t> room(declared);
+      const JcalgDecodeResult fixed = JcalgDecode(in, room);
+      if (fixed && fixed.produced != declared) return false;
+      std::string grown;
+      const JcalgError err = JcalgDecodeTo(in, declared, grown);
+      if ((err == JcalgError::kNone) != static_cast<bool>(fixed)) return false;
+      if (fixed && declared > 0 && std::memcmp(grown.data(), room.data(), declared) != 0) return false;
+    }
+  }
+
+  const int fd = ::memfd_create("lorvik-pack-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return true;
+  bool ok = true;
+  if (::write(fd, data, size) == static_cast<ssize_t>(size)) {
+    PackFile pack(kFuzzMaxOutput);
+    if (pack.Open("/proc/self/fd/" + std::to_string(fd))) {
+      while (auto entry = pack.NextEntry()) {
+        if (pack.EntrySize() != static_cast<std::int64_t>(entry->size())) ok = false;
+      }
+      if (pack.EntrySize() != -1) ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// First byte picks the window, the rest is the source; decode(encode(x)) == x.
+inline bool CheckRoundTrip(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return true;
+  const std::uint32_t window = PackWindowForLevel(static_cast<int>(data[0] % 11) - 1);
+  const std::vector<std::uint8_t> src(data + 1, data + size);
+  const auto stream = JcalgEncode(src, window, SIZE_MAX);
+  if (!stream) return false;
+  std::vector<std::uint8_t> back(src.size());
+  const JcalgDecodeResult r = JcalgDecode(*stream, back);
+  if (!r || back != src) return false;
+  // Bounded by the source length, the encoder either fails or gives the same stream.
+  const auto bounded = JcalgEncode(src, window);
+  if (bounded && (bounded->size() > src.size() || *bounded != *stream)) return false;
+  if (!bounded && stream->size() <= src.size()) return false;
+  return true;
+}
+
+}  // namespace lorvik::fuzz
