@@ -69,6 +69,8 @@ class ReportView : public QTreeView {
  public:
   using QTreeView::QTreeView;
   int paints = 0;
+  // Lays the rows out at once, so that the repaint after a fill is the only one.
+  void LayoutNow() { executeDelayedItemsLayout(); }
 
  protected:
   // Taking the focus by Tab does not make the first row current: after a fill
@@ -518,8 +520,7 @@ void QtScreen::BuildGadget(const GadgetSpec& spec, QWidget* parent) {
       e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       if (number == SourcesEditor || number == ContentEditor) {
-        new AddressHighlighter(e->document());
-        e->viewport()->installEventFilter(this);
+        new AddressHighlighter(e->document());  // double clicks reach eventFilter through the application
       }
       if (number == ContentEditor) {
         QPalette pal = e->palette();
@@ -821,6 +822,7 @@ void QtScreen::ListEndUpdate(int gadget) {
   if (!l || l->depth == 0 || --l->depth > 0) return;
   const int count = l->model->Count();
   l->model->EndBulk();
+  l->view->LayoutNow();
   QItemSelectionModel* sel = l->view->selectionModel();
   if (!l->cleared) {
     // Rows only appended: the current and highlighted rows stay.
