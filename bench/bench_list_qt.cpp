@@ -1,0 +1,212 @@
+// Figures for the record list in the real Qt list (offscreen platform):
+// ListRecords of 30,000 and 100,000 records against the bare list query, the
+// repaints per fill, and one column sort of 100,000 rows against
+// std::stable_sort of the same texts with the same comparison.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "browse/RecordList.h"
+#include "shell/App.h"
+#include "shell/Window.h"
+#include "storage/Schema.h"
+#include "shell/Settings.h"
+#include "ui/qt/QtScreen.h"
+
+namespace fs = std::filesystem;
+using namespace lorvik;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class NullSink : public EventSink {
+ public:
+  void Deliver(const Event&) override {}
+  bool ExitRequested() const override { return false; }
+};
+
+class NullSettings : public SettingsStore {
+ public:
+  std::string ReadText(const std::string&, const std::string&) override { return {}; }
+  void WriteText(const std::string&, const std::string&, const std::string&) override {}
+};
+
+class NullPlatform : public Platform {
+ public:
+  NullSettings settings;
+  bool SetClipboardText(const std::string&) override { return true; }
+  std::string ClipboardText() override { return {}; }
+  bool ShellOpen(const std::string&, const std::string&) override { return true; }
+  std::string TempDir() override { return "/tmp/"; }
+  int64_t FileSize(const std::string&) override { return -1; }
+  bool FileExists(const std::string& p) override { return fs::exists(p); }
+  SettingsStore& Settings() override { return settings; }
+  LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
+  int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
+  [[noreturn]] void ExitProcess(int code) override { std::exit(code); }
+};
+
+class FixedClock : public lorvik::Clock {
+ public:
+  LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
+};
+
+fs::path WorkDir() {
+  static const fs::path dir = [] {
+    std::string tmpl = (fs::temp_directory_path() / "lorvik-bench-list-XXXXXX").string();
+    const char* made = mkdtemp(tmpl.data());
+    return fs::path(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+// n live records: IDs in order, titles in a scrambled order, 1,000 authors,
+// every seventh record with a document link.
+fs::path MakeFile(int n) {
+  const fs::path file = WorkDir() / ("list-" + std::to_string(n) + ".lvb");
+  if (fs::exists(file)) return file;
+  Database db(nullptr, nullptr);
+  db.Open(file.string());
+  CreateSchema(db);
+  {
+    Database::Transaction tx(db);
+    db.Exec("REPLACE INTO KXDATA_KEY VALUES (0, '')");
+    db.Exec("REPLACE INTO KXDATA_SOURCE VALUES (0, '')");
+    for (int a = 0; a < 1000; ++a)
+      db.Exec("REPLACE INTO KXDATA_AUTHOR VALUES (?, ?)", {std::to_string(a), "Autor " + std::to_string(a) + ", Vorname"});
+    for (int i = 1; i <= n; ++i) {
+      const std::string id = "2003-" + std::to_string(1000000 + i).substr(1);
+      const std::string title = "Titel " + std::to_string((static_cast<long long>(i) * 7919) % n) + " \xFC" "ber Dinge";
+      db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+              "VALUES (?, ?, ?, 0, '20030620-143005', 0, 0, ?, 0, ?)",
+              {id, title, "Text", std::to_string(i % 1000), i % 7 == 0 ? "3" : "0"});
+    }
+  }
+  db.Close();
+  return file;
+}
+
+struct Program {
+  NullSink sink;
+  QtScreen screen{&sink};
+  NullPlatform platform;
+  FixedClock clock;
+  Database db{nullptr, nullptr};
+  App app{screen, platform, db, clock, {}};
+  explicit Program(const fs::path& file) {
+    db.Open(file.string());
+    screen.BuildMainWindow(kWindowTitle);
+    const auto columns = RecordListColumns();
+    for (size_t i = 1; i < columns.size(); ++i) screen.ListAddColumn(RecordList, columns[i].title, columns[i].width);
+    screen.ShowMainWindow();
+    QCoreApplication::processEvents();
+  }
+  ~Program() { db.Close(); }
+};
+
+void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+double BareQueryMs(Database& db, int rounds) {
+  double total = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(db.Query(BuildListQuery("")));
+    total += Ms(Clock::now() - t0);
+  }
+  return total / rounds;
+}
+
+// ListRecords into the Qt list, including the repaint it causes.
+void BM_ListRecordsQt(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Program p(MakeFile(n));
+  ListRecords(p.app, "", "");
+  Settle();
+  const double queryMs = BareQueryMs(p.db, 5);
+  const int paintsBefore = p.screen.ListPaintCount(RecordList);
+  double fillMs = 0;
+  int fills = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ListRecords(p.app, "", "");
+    Settle();
+    fillMs += Ms(Clock::now() - t0);
+    ++fills;
+  }
+  state.counters["rows"] = p.screen.ListCount(RecordList);
+  state.counters["query_ms"] = queryMs;
+  state.counters["fill_ms"] = fillMs / fills;
+  state.counters["ratio_to_query"] = fillMs / fills / queryMs;
+  state.counters["repaints_per_fill"] =
+      static_cast<double>(p.screen.ListPaintCount(RecordList) - paintsBefore) / fills;
+}
+BENCHMARK(BM_ListRecordsQt)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The list query alone, as the baseline.
+void BM_BareListQuery(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Database db(nullptr, nullptr);
+  db.Open(MakeFile(n).string());
+  for (auto _ : state) benchmark::DoNotOptimize(db.Query(BuildListQuery("")));
+  state.counters["rows"] = db.LastCount();
+  db.Close();
+}
+BENCHMARK(BM_BareListQuery)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One header click on "Titel" of 100,000 rows: read the texts, sort, reorder
+// the Qt list, repaint.
+void BM_SortByColumnQt(benchmark::State& state) {
+  Program p(MakeFile(100000));
+  ListRecords(p.app, "", "");
+  Settle();
+  std::vector<std::string> texts(p.screen.ListCount(RecordList));
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = p.screen.ListCell(RecordList, static_cast<int>(i), 1);
+
+  double baselineMs = 0;
+  for (int r = 0; r < 5; ++r) {
+    std::vector<std::string> copy = texts;
+    const auto t0 = Clock::now();
+    std::stable_sort(copy.begin(), copy.end(),
+                     [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b, 1) < 0; });
+    baselineMs += Ms(Clock::now() - t0);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  baselineMs /= 5;
+
+  double sortMs = 0;
+  int sorts = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    SortListByColumn(p.app, 1);
+    Settle();
+    sortMs += Ms(Clock::now() - t0);
+    ++sorts;
+  }
+  state.counters["rows"] = p.screen.ListCount(RecordList);
+  state.counters["stable_sort_ms"] = baselineMs;
+  state.counters["sort_ms"] = sortMs / sorts;
+  state.counters["ratio_to_stable_sort"] = sortMs / sorts / baselineMs;
+}
+BENCHMARK(BM_SortByColumnQt)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(WorkDir(), ec);
+  return 0;
+}
