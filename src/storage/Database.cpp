@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "ui/Platform.h"
 #include "ui/Screen.h"
@@ -20,9 +21,17 @@ bool IsOldEngineFile(const std::string& file) {
 }
 }  // namespace
 
+int64_t Database::FileSize(const std::string& file) const {
+  if (platform_) return platform_->FileSize(file);
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return -2;
+  const auto size = std::filesystem::file_size(file, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
+}
+
 OpenOutcome Database::Open(const std::string& file) {
   engine_.Load();
-  int64_t size = platform_ ? platform_->FileSize(file) : 0;
+  int64_t size = FileSize(file);
   bool usable = size != -2;
   std::string extra;
   if (usable && size > 0 && IsOldEngineFile(file)) {
@@ -35,14 +44,12 @@ OpenOutcome Database::Open(const std::string& file) {
   if (usable) {
     // The engine opens lazily; ask it for the schema to find out whether the file
     // is a database it can read at all.
-    sqlite3* db = engine_.Handle(0);
-    (void)db;
     if (engine_.Exec(0, "SELECT count(*) FROM sqlite_master", {}) != 0) {
       usable = false;
       engine_.Close(0);
     }
   }
-  if (usable && platform_) size = platform_->FileSize(file);
+  if (usable) size = FileSize(file);
   if (!usable || size < 0) {
     if (screen_) screen_->DisplayMessage("Error", "Cannot open database" + extra, MbIconWarning | MbOk);
     engine_.Unload();

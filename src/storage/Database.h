@@ -56,6 +56,8 @@ class Database {
   };
 
  private:
+  int64_t FileSize(const std::string& file) const;
+
   Screen* screen_;
   Platform* platform_;
   EngineBinding engine_;

@@ -1,6 +1,4 @@
 // Starts the real program in an X server and drives it through its window.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -22,8 +22,11 @@ extern char** environ;
 
 using namespace std::chrono_literals;
 
+// What the window manager sends when the user clicks the close box.
+bool SendCloseRequest(unsigned long window);
+
 namespace {
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[256];
@@ -43,10 +46,18 @@ std::string ReadFile(const std::string& path) {
 class RunningProgram {
  public:
   explicit RunningProgram(const std::string& root) : root_(root) {
-    std::vector<std::string> env = {"LORVIK_HOME=" + root + "home", "XDG_CONFIG_HOME=" + root + "config",
-                                    "XDG_RUNTIME_DIR=" + root + "run", "HOME=" + root,
-                                    "DISPLAY=" + std::string(getenv("DISPLAY")), "QT_QPA_PLATFORM=xcb",
-                                    "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
+    // The test's own environment (display, X authority) with the program's
+    // folders pointed into the temporary root.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      for (const char* drop : {"LORVIK_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "QT_QPA_PLATFORM="})
+        if (v.rfind(drop, 0) == 0) v.clear();
+      if (!v.empty()) env.push_back(v);
+    }
+    for (std::string v : {"LORVIK_HOME=" + root + "home", "XDG_CONFIG_HOME=" + root + "config",
+                          "XDG_RUNTIME_DIR=" + root + "run", "HOME=" + root, std::string("QT_QPA_PLATFORM=xcb")})
+      env.push_back(v);
     mkdir((root + "run").c_str(), 0700);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -64,7 +75,7 @@ class RunningProgram {
   // The main window's X id, or "" when it did not appear within the time.
   std::string Window() {
     for (int i = 0; i < 100; ++i) {
-      std::string w = Run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'Lorvik' 2>/dev/null | head -1");
+      std::string w = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'Lorvik' 2>/dev/null | head -1");
       if (!w.empty()) return w;
       std::this_thread::sleep_for(100ms);
     }
@@ -92,20 +103,34 @@ class RunningProgram {
   bool started_ = false, exited_ = false;
 };
 
-// What the window manager sends when the user clicks the close box.
-void SendCloseRequest(unsigned long window) {
-  Display* d = XOpenDisplay(nullptr);
-  ASSERT_NE(d, nullptr);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window, False, NoEventMask, &ev);
-  XFlush(d);
-  XCloseDisplay(d);
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry GeometryOf(const std::string& window) {
+  const std::string g = Shell("xdotool getwindowgeometry --shell " + window);
+  Geometry r;
+  auto read = [&](const char* key, int& v) {
+    size_t at = g.find(key);
+    if (at != std::string::npos) v = std::atoi(g.c_str() + at + strlen(key));
+  };
+  read("X=", r.x);
+  read("Y=", r.y);
+  read("WIDTH=", r.width);
+  read("HEIGHT=", r.height);
+  return r;
+}
+
+void PointAt(const std::string& window, double fx, double fy) {
+  Geometry g = GeometryOf(window);
+  Shell("xdotool mousemove " + std::to_string(g.x + static_cast<int>(g.width * fx)) + " " +
+        std::to_string(g.y + static_cast<int>(g.height * fy)));
+  std::this_thread::sleep_for(200ms);
+}
+
+void ClickAt(const std::string& window, int dx, int dy) {
+  Geometry g = GeometryOf(window);
+  Shell("xdotool mousemove " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) + " click 1");
 }
 
 std::string WithoutFontLines(const std::string& settings) {
@@ -120,7 +145,7 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test.sh provides one)";
-    if (Run("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
   }
   lorvik::test::TempDir dir;
 };
@@ -142,20 +167,15 @@ TEST_F(Program, FirstStartThenEndFromTheMenuSavesTheFonts) {
   const std::string settings = p.Settings();
   EXPECT_NE(settings.find("Hinweis=1"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Schrift_A=Tahoma"), std::string::npos) << settings;
-  EXPECT_EQ(Run("xdotool getwindowname " + window), "Lorvik (Merkwerk-Datenbank) v0.9f");
+  EXPECT_EQ(Shell("xdotool getwindowname " + window), "Lorvik (Merkwerk-Datenbank) v0.9f");
 
   // Forget the fonts, then choose Konfiguration > Ende: the end writes them back.
   p.WriteSettings(WithoutFontLines(settings));
-  Run("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool windowfocus --sync " + window);
-  const std::string geometry = Run("xdotool getwindowgeometry --shell " + window);
-  int x = 0, y = 0;
-  sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
-  sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-  Run("xdotool mousemove " + std::to_string(x + 40) + " " + std::to_string(y + 10) + " click 1");
+  ClickAt(window, 40, 10);  // the menu "Konfiguration"
   std::this_thread::sleep_for(500ms);
-  Run("xdotool key Up");
+  Shell("xdotool key Up");
   std::this_thread::sleep_for(200ms);
-  Run("xdotool key Return");
+  Shell("xdotool key Return");
   EXPECT_EQ(p.WaitForExit(), 0);
   const std::string after = p.Settings();
   for (const char* line : {"Schrift_A=Tahoma", "Size_A=8", "Schrift_S=Courier New", "Size_S=9", "Schrift_D=Courier New"})
@@ -172,16 +192,18 @@ TEST_F(Program, CloseBoxEndsLikeEndAndASecondCopyIsRefused) {
     RunningProgram second(dir.Path());
     std::string box;
     for (int i = 0; i < 100 && box.empty(); ++i) {
-      box = Run("xdotool search --name '^Lorvik \\(Merkwerk-Datenbank\\) v0.9f$' | grep -v " + window + " | head -1");
+      box = Shell("xdotool search --name '^Lorvik \\(Merkwerk-Datenbank\\) v0.9f$' | grep -v " + window + " | head -1");
       std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(box.empty()) << "no box from the second copy";
-    Run("xdotool windowactivate --sync " + box + " 2>/dev/null; xdotool key --window " + box + " Return");
+    // Without a window manager the keyboard follows the pointer.
+    PointAt(box, 0.5, 0.5);
+    Shell("xdotool key Return");
     EXPECT_EQ(second.WaitForExit(), 0);
   }
 
   p.WriteSettings(WithoutFontLines(p.Settings()));
-  SendCloseRequest(std::stoul(window));
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
   EXPECT_EQ(p.WaitForExit(), 0);
   EXPECT_NE(p.Settings().find("Schrift_A=Tahoma"), std::string::npos) << p.Settings();
 }
@@ -194,6 +216,6 @@ TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
   RunningProgram again(dir.Path());
   const std::string window = again.Window();
   ASSERT_FALSE(window.empty());
-  SendCloseRequest(std::stoul(window));
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
   EXPECT_EQ(again.WaitForExit(), 0);
 }
