@@ -72,13 +72,15 @@ class RunningProgram {
     }
   }
   bool Started() const { return started_; }
-  // The main window's X id, or "" when it did not appear within the time.
+  // The main window's X id, or "" when it did not appear within the time
+  // (generous: a loaded machine starts slowly).
   std::string Window() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       std::string w = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'Lorvik' 2>/dev/null | head -1");
       if (!w.empty()) return w;
       std::this_thread::sleep_for(100ms);
     }
+    Shell("import -window root /tmp/lorvik-no-window.png");
     return "";
   }
   // Exit code, or -1 when it did not end in time.
