@@ -97,7 +97,8 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
 
   if (!normalised.empty()) {
     if (condition.empty()) {
-      FindAndSelectRow(app, normalised, 0);
+      // The text is an ID here; "&" and "+" are ordinary characters of an ID.
+      FindAndSelectRow(app, text, 0);
       s.Focus(IdField);
     } else {
       s.Focus(SearchTextField);

@@ -67,6 +67,12 @@ TEST_F(ListTest, AnIdTextHighlightsAndScrollsWithoutMakingItCurrent) {
   EXPECT_EQ(s.focus, IdField);
 }
 
+TEST_F(ListTest, AnIdWithSearchSeparatorsIsStillFound) {
+  t.Put("A&B+C");
+  ListRecords(app, "", "A&B+C");
+  EXPECT_EQ(s.G(RecordList).highlightedRow, 0);
+}
+
 TEST_F(ListTest, SearchModeConditionsAndFocus) {
   t.Put("2003-002", "Wein und K\xE4se", "Meier");
   t.Put("2003-003", "Nur Wein", "Huber");
