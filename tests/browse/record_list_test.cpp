@@ -70,7 +70,8 @@ TEST_F(ListTest, AnIdTextHighlightsAndScrollsWithoutMakingItCurrent) {
 TEST_F(ListTest, AnIdWithSearchSeparatorsIsStillFound) {
   t.Put("A&B+C");
   ListRecords(app, "", "A&B+C");
-  EXPECT_EQ(s.G(RecordList).highlightedRow, 0);
+  ASSERT_EQ(Ids(), (std::vector<std::string>{"2003-001", "A&B+C"}));
+  EXPECT_EQ(s.G(RecordList).highlightedRow, 1);
 }
 
 TEST_F(ListTest, SearchModeConditionsAndFocus) {
