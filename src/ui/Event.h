@@ -1,5 +1,4 @@
 #pragma once
-// TEMPORARY NOTE TO THE QT ADAPTER DEVELOPER: the project rules that the task text calls EOF_RULES_PLACEHOLDER are in /tmp/rules.txt - read and follow them. The lead removes this line.
 // What the window system tells the program, one event per loop turn.
 #include <string>
 

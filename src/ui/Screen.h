@@ -1,5 +1,4 @@
 #pragma once
-// TEMPORARY NOTE TO THE QT ADAPTER DEVELOPER: the project rules that the task text calls EOF_RULES_PLACEHOLDER are in /tmp/rules.txt - read and follow them. The lead removes this line.
 // The one door from the program's logic to whatever draws the windows.
 // Every control is addressed by its window and gadget number, every menu item by
 // its number. Texts are Windows-1252 bytes with CR LF line breaks; the adapter
