@@ -38,8 +38,8 @@ Effort EffortFor(std::uint32_t window) {
   if (window <= 16384) return {false, 12, 64};
   if (window <= 32768) return {false, 24, 96};
   if (window <= 40960) return {true, 24, 64};
-  if (window <= 57344) return {true, 48, 128};
-  return {true, 96, 192};
+  if (window <= 57344) return {true, 128, 192};
+  return {true, 512, 273};
 }
 
 // K grows with the reachable history so that far offsets stay cheap to code.
