@@ -25,26 +25,50 @@ std::uint32_t JcalgChecksum(std::span<const std::uint8_t> data) {
 
 namespace {
 
-// Code bits come from 32-bit little-endian words, most significant bit first.
-// `buf_` holds the unread bits left-aligned; only whole words are ever loaded,
-// so a stray tail of fewer than four bytes is never read.
-class BitReader {
- public:
-  BitReader(const std::uint8_t* p, const std::uint8_t* end) : p_(p), end_(end) {}
+// Decoder state. Code bits come from 32-bit little-endian words, most significant
+// bit first; `buf` holds the unread bits left-aligned (the rest are zero), and only
+// whole words are ever loaded, so a stray tail of fewer than four bytes is never
+// read. The output is either a fixed room or a string that grows on demand up to
+// the declared length.
+struct Decoder {
+  const std::uint8_t* ip = nullptr;
+  const std::uint8_t* iend = nullptr;
+  std::uint64_t buf = 0;
+  unsigned cnt = 0;
+
+  std::uint8_t* out = nullptr;
+  std::size_t pos = 0;
+  std::size_t cap = 0;
+  std::size_t limit = 0;
+  std::string* growable = nullptr;
+
+  bool haveWidth = false;
+  unsigned width = 8;
+  std::uint8_t base = 0;
+  std::uint64_t lastOffset = 1;
+  unsigned k = 8;
+
+  void Refill() {
+    while (cnt <= 32 && iend - ip >= 4) {
+      buf |= static_cast<std::uint64_t>(jcalg::LoadLe32(ip)) << (32 - cnt);
+      cnt += 32;
+      ip += 4;
+    }
+  }
 
   // 0 <= n <= 32.
   bool Read(unsigned n, std::uint32_t& v) {
-    if (count_ < n) {
+    if (cnt < n) {
       Refill();
-      if (count_ < n) return false;
+      if (cnt < n) return false;
     }
     if (n == 0) {
       v = 0;
       return true;
     }
-    v = static_cast<std::uint32_t>(buf_ >> (64 - n));
-    buf_ <<= n;
-    count_ -= n;
+    v = static_cast<std::uint32_t>(buf >> (64 - n));
+    buf <<= n;
+    cnt -= n;
     return true;
   }
 
@@ -76,176 +100,247 @@ class BitReader {
     }
   }
 
- private:
-  void Refill() {
-    while (count_ <= 32 && end_ - p_ >= 4) {
-      buf_ |= static_cast<std::uint64_t>(jcalg::LoadLe32(p_)) << (32 - count_);
-      count_ += 32;
-      p_ += 4;
-    }
-  }
-
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-  std::uint64_t buf_ = 0;
-  unsigned count_ = 0;
-};
-
-// Output window: either a fixed room, or a string that grows on demand up to the
-// declared length.
-class Output {
- public:
-  Output(std::uint8_t* data, std::size_t cap, std::size_t limit, std::string* growable)
-      : data_(data), cap_(cap), limit_(limit), growable_(growable) {}
-
-  std::size_t size() const { return pos_; }
-
   // Makes room for n more bytes; fails when they would pass the declared length.
-  bool Reserve(std::size_t n, JcalgError& err) {
-    if (n <= cap_ - pos_) return true;
-    if (n > limit_ - pos_ || growable_ == nullptr) {
-      err = JcalgError::kNoRoom;
-      return false;
-    }
-    std::size_t want = std::max(pos_ + n, std::min(limit_, std::max<std::size_t>(cap_ * 2, 65536)));
+  JcalgError Reserve(std::size_t n) {
+    if (n <= cap - pos) return JcalgError::kNone;
+    if (n > limit - pos || growable == nullptr) return JcalgError::kNoRoom;
+    const std::size_t want = std::max(pos + n, std::min(limit, std::max<std::size_t>(cap * 2, 65536)));
     try {
-      growable_->resize(want);
+      growable->resize(want);
     } catch (const std::exception&) {
-      err = JcalgError::kNoMemory;
-      return false;
+      return JcalgError::kNoMemory;
     }
-    data_ = reinterpret_cast<std::uint8_t*>(growable_->data());
-    cap_ = want;
-    return true;
+    out = reinterpret_cast<std::uint8_t*>(growable->data());
+    cap = want;
+    return JcalgError::kNone;
   }
 
-  void Put(std::uint8_t b) { data_[pos_++] = b; }
-
-  // Byte-by-byte when source and destination overlap, so that a short offset
-  // repeats its pattern.
+  // Caller has checked 0 < offset <= pos and len <= cap - pos. Overlapping
+  // copies go forward byte by byte, so that a short offset repeats its pattern;
+  // far ones move eight bytes at a time and may scribble up to seven bytes past
+  // the copy, inside the room, where later output overwrites them.
   void Copy(std::size_t offset, std::size_t len) {
-    std::uint8_t* dst = data_ + pos_;
+    std::uint8_t* dst = out + pos;
     const std::uint8_t* src = dst - offset;
-    if (offset >= len) {
+    pos += len;
+    if (offset >= 8 && len + 8 <= cap - (pos - len)) {
+      std::uint8_t* end = dst + len;
+      do {
+        std::memcpy(dst, src, 8);
+        dst += 8;
+        src += 8;
+      } while (dst < end);
+    } else if (offset >= len) {
       std::memcpy(dst, src, len);
     } else if (offset == 1) {
       std::memset(dst, *src, len);
     } else {
       for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
     }
-    pos_ += len;
   }
 
-  const std::uint8_t* data() const { return data_; }
+  JcalgError CheckedCopy(std::uint64_t offset, std::uint64_t len) {
+    if (offset == 0 || offset > pos) return JcalgError::kBadOffset;
+    if (const JcalgError e = Reserve(static_cast<std::size_t>(len)); e != JcalgError::kNone) return e;
+    Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
+    return JcalgError::kNone;
+  }
 
- private:
-  std::uint8_t* data_;
-  std::size_t cap_;
-  std::size_t limit_;
-  std::string* growable_;
-  std::size_t pos_ = 0;
+  JcalgError Step(bool& done);
+  void FastCodes();
 };
 
-JcalgError DecodeCodes(BitReader& in, Output& out) {
-  JcalgError err = JcalgError::kNone;
-  bool haveWidth = false;
-  unsigned width = 8;
-  std::uint8_t base = 0;
-  std::uint64_t lastOffset = 1;
-  unsigned k = 8;
+// Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
+// without a loop over single bits; false when it is not wholly there or too long.
+inline bool PeekGamma(std::uint64_t x, unsigned c, std::uint32_t& v, unsigned& used) {
+  const std::uint64_t stops = ~x & 0x5555555555555555ull;
+  if (stops == 0) return false;
+  used = static_cast<unsigned>(std::countl_zero(stops)) + 1;
+  if (used > c || used > 62) return false;  // also keeps the value within 32 bits
+  // The data bits sit in every other place; squeeze them together.
+  std::uint64_t z = (x >> (64 - used) >> 1) & 0x5555555555555555ull;
+  z = (z | (z >> 1)) & 0x3333333333333333ull;
+  z = (z | (z >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+  z = (z | (z >> 4)) & 0x00FF00FF00FF00FFull;
+  z = (z | (z >> 8)) & 0x0000FFFF0000FFFFull;
+  z = (z | (z >> 16)) & 0x00000000FFFFFFFFull;
+  v = static_cast<std::uint32_t>((std::uint64_t{1} << (used / 2)) | z);
+  return true;
+}
 
-  auto copy = [&](std::uint64_t offset, std::uint64_t len) -> bool {
-    if (offset == 0 || offset > out.size()) {
-      err = JcalgError::kBadOffset;
-      return false;
-    }
-    if (!out.Reserve(static_cast<std::size_t>(len), err)) return false;
-    out.Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
-    return true;
-  };
-
+// The common codes, decoded with as few checks as the bits at hand allow. It stops
+// at anything unusual (the end code, control codes, raw runs, the last bits of the
+// stream, an output that must grow or would fail); Step then handles that one code
+// with every check in place.
+void Decoder::FastCodes() {
   for (;;) {
-    std::uint32_t b;
-    if (!in.Bit(b)) return JcalgError::kTruncated;
-    if (b) {
-      std::uint32_t v;
-      if (!haveWidth) return JcalgError::kNoWidth;
-      if (!in.Read(width, v)) return JcalgError::kTruncated;
-      if (!out.Reserve(1, err)) return err;
-      out.Put(static_cast<std::uint8_t>(v + base));
+    if (cnt <= 32 && iend - ip >= 4) {
+      buf |= static_cast<std::uint64_t>(jcalg::LoadLe32(ip)) << (32 - cnt);
+      cnt += 32;
+      ip += 4;
+    }
+    if (cnt < 32) return;
+    const std::uint64_t b = buf;
+    if (b >> 63) {
+      // Literals come in runs; take as many as the bits at hand hold.
+      if (!haveWidth) return;
+      const unsigned step = 1 + width;
+      do {
+        if (pos >= cap) return;
+        out[pos++] = static_cast<std::uint8_t>(((buf << 1) >> (64 - width)) + base);
+        buf <<= step;
+        cnt -= step;
+      } while ((buf >> 63) && cnt >= step);
       continue;
     }
-    if (!in.Bit(b)) return JcalgError::kTruncated;
-    if (b) {  // "01": long phrase
-      std::uint64_t g, len, offset;
-      if ((err = in.Gamma(g)) != JcalgError::kNone) return err;
-      if (g == 2) {
-        if ((err = in.Gamma(len)) != JcalgError::kNone) return err;
-        offset = lastOffset;
-      } else {
-        std::uint64_t low;
-        if (!in.Read64(k, low)) return JcalgError::kTruncated;
-        const std::uint64_t high = g - 3;
-        // Anything past 32 bits cannot be a real offset; refuse before shifting.
-        if (high != 0 && (k >= 32 || high > (0xFFFFFFFFull >> k))) return JcalgError::kBadOffset;
-        offset = (high << k) + low;
-        lastOffset = offset;
-        if ((err = in.Gamma(len)) != JcalgError::kNone) return err;
-        len += jcalg::LengthBonus(offset);
-      }
-      if (!copy(offset, len)) return err;
-      continue;
-    }
-    if (!in.Bit(b)) return JcalgError::kTruncated;
-    if (!b) {  // "000": short phrase or control
-      std::uint32_t ol;
-      if (!in.Read(9, ol)) return JcalgError::kTruncated;
-      const std::uint32_t o = ol >> 2, l = ol & 3u;
-      if (o != 0) {
-        lastOffset = o;
-        if (!copy(o, l + 2)) return err;
-      } else if (l == 0) {
-        return JcalgError::kNone;
-      } else {
-        std::uint32_t nk;
-        if (!in.Read(l + 3, nk)) return JcalgError::kTruncated;
-        k = nk;
-      }
-      continue;
-    }
-    // "001"
-    std::uint32_t v;
-    if (!in.Read(4, v)) return JcalgError::kTruncated;
-    if (v == 1) {
-      if (!out.Reserve(1, err)) return err;
-      out.Put(0);
-    } else if (v >= 2) {
-      if (!copy(v - 1, 1)) return err;
-    } else {
-      if (!in.Bit(b)) return JcalgError::kTruncated;
-      if (b) {  // raw runs of 256 bytes, chained by a following 1 bit
-        do {
-          if (!out.Reserve(256, err)) return err;
-          for (int i = 0; i < 256; ++i) {
-            std::uint32_t byte;
-            if (!in.Read(8, byte)) return JcalgError::kTruncated;
-            out.Put(static_cast<std::uint8_t>(byte));
-          }
-          if (!in.Bit(b)) return JcalgError::kTruncated;
-        } while (b);
-      } else {
-        std::uint32_t x;
-        if (!in.Bit(x)) return JcalgError::kTruncated;
-        width = 7 + x;
-        base = 0;
-        if (width == 7) {
-          std::uint32_t nb;
-          if (!in.Read(8, nb)) return JcalgError::kTruncated;
-          base = static_cast<std::uint8_t>(nb);
+    if ((b >> 62) & 1u) {  // "01"
+      std::uint64_t x = b << 2;
+      unsigned c = cnt - 2;
+      const std::uint8_t* p = ip;
+      auto refill = [&] {
+        if (c <= 32 && iend - p >= 4) {
+          x |= static_cast<std::uint64_t>(jcalg::LoadLe32(p)) << (32 - c);
+          c += 32;
+          p += 4;
         }
-        haveWidth = true;
+      };
+      std::uint32_t g, len;
+      unsigned used;
+      if (!PeekGamma(x, c, g, used)) return;
+      x <<= used;
+      c -= used;
+      refill();
+      std::uint64_t offset = lastOffset;
+      if (g != 2) {
+        if (k > c || k > 32) return;
+        const std::uint64_t low = k == 0 ? 0 : x >> (64 - k);
+        x = k == 0 ? x : (k == 64 ? 0 : x << k);
+        c -= k;
+        const std::uint64_t high = g - 3;
+        if (high != 0 && (k >= 32 || high > (0xFFFFFFFFull >> k))) return;
+        offset = (high << k) + low;
+        refill();
       }
+      if (!PeekGamma(x, c, len, used)) return;
+      const std::uint64_t total = len + (g != 2 ? jcalg::LengthBonus(offset) : 0);
+      if (offset == 0 || offset > pos || total > cap - pos) return;
+      buf = x << used;
+      cnt = c - used;
+      ip = p;
+      if (g != 2) lastOffset = offset;
+      Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(total));
+      continue;
     }
+    if (((b >> 61) & 1u) == 0) {  // "000"
+      const std::uint32_t o = static_cast<std::uint32_t>(b >> 54) & 0x7Fu;
+      const std::uint32_t len = (static_cast<std::uint32_t>(b >> 52) & 3u) + 2;
+      if (o == 0 || o > pos || len > cap - pos) return;
+      buf <<= 12;
+      cnt -= 12;
+      lastOffset = o;
+      Copy(o, len);
+      continue;
+    }
+    const std::uint32_t v = static_cast<std::uint32_t>(b >> 57) & 0xFu;  // "001"
+    if (v == 0 || pos >= cap || v - 1 > pos) return;
+    out[pos] = v == 1 ? 0 : out[pos - (v - 1)];
+    ++pos;
+    buf <<= 7;
+    cnt -= 7;
+  }
+}
+
+JcalgError Decoder::Step(bool& done) {
+  JcalgError err;
+  std::uint32_t b;
+  if (!Bit(b)) return JcalgError::kTruncated;
+  if (b) {
+    std::uint32_t v;
+    if (!haveWidth) return JcalgError::kNoWidth;
+    if (!Read(width, v)) return JcalgError::kTruncated;
+    if ((err = Reserve(1)) != JcalgError::kNone) return err;
+    out[pos++] = static_cast<std::uint8_t>(v + base);
+    return JcalgError::kNone;
+  }
+  if (!Bit(b)) return JcalgError::kTruncated;
+  if (b) {  // "01": long phrase
+    std::uint64_t g, len, offset;
+    if ((err = Gamma(g)) != JcalgError::kNone) return err;
+    if (g == 2) {
+      if ((err = Gamma(len)) != JcalgError::kNone) return err;
+      offset = lastOffset;
+    } else {
+      std::uint64_t low;
+      if (!Read64(k, low)) return JcalgError::kTruncated;
+      const std::uint64_t high = g - 3;
+      // Anything past 32 bits cannot be a real offset; refuse before shifting.
+      if (high != 0 && (k >= 32 || high > (0xFFFFFFFFull >> k))) return JcalgError::kBadOffset;
+      offset = (high << k) + low;
+      lastOffset = offset;
+      if ((err = Gamma(len)) != JcalgError::kNone) return err;
+      len += jcalg::LengthBonus(offset);
+    }
+    return CheckedCopy(offset, len);
+  }
+  if (!Bit(b)) return JcalgError::kTruncated;
+  if (!b) {  // "000": short phrase or control
+    std::uint32_t ol;
+    if (!Read(9, ol)) return JcalgError::kTruncated;
+    const std::uint32_t o = ol >> 2, l = ol & 3u;
+    if (o != 0) {
+      lastOffset = o;
+      return CheckedCopy(o, l + 2);
+    }
+    if (l == 0) {
+      done = true;
+      return JcalgError::kNone;
+    }
+    std::uint32_t nk;
+    if (!Read(l + 3, nk)) return JcalgError::kTruncated;
+    k = nk;
+    return JcalgError::kNone;
+  }
+  // "001"
+  std::uint32_t v;
+  if (!Read(4, v)) return JcalgError::kTruncated;
+  if (v == 1) {
+    if ((err = Reserve(1)) != JcalgError::kNone) return err;
+    out[pos++] = 0;
+    return JcalgError::kNone;
+  }
+  if (v >= 2) return CheckedCopy(v - 1, 1);
+  if (!Bit(b)) return JcalgError::kTruncated;
+  if (b) {  // raw runs of 256 bytes, chained by a following 1 bit
+    do {
+      if ((err = Reserve(256)) != JcalgError::kNone) return err;
+      for (int i = 0; i < 256; ++i) {
+        std::uint32_t byte;
+        if (!Read(8, byte)) return JcalgError::kTruncated;
+        out[pos++] = static_cast<std::uint8_t>(byte);
+      }
+      if (!Bit(b)) return JcalgError::kTruncated;
+    } while (b);
+    return JcalgError::kNone;
+  }
+  std::uint32_t x;
+  if (!Bit(x)) return JcalgError::kTruncated;
+  width = 7 + x;
+  base = 0;
+  if (width == 7) {
+    std::uint32_t nb;
+    if (!Read(8, nb)) return JcalgError::kTruncated;
+    base = static_cast<std::uint8_t>(nb);
+  }
+  haveWidth = true;
+  return JcalgError::kNone;
+}
+
+JcalgError DecodeCodes(Decoder& d) {
+  bool done = false;
+  for (;;) {
+    d.FastCodes();
+    if (const JcalgError err = d.Step(done); err != JcalgError::kNone) return err;
+    if (done) return JcalgError::kNone;
   }
 }
 
@@ -261,12 +356,22 @@ bool ReadHeader(std::span<const std::uint8_t> stream, Header& h) {
   return true;
 }
 
-JcalgError Finish(const Header& h, const Output& out) {
-  if (out.size() != h.length) return JcalgError::kLengthMismatch;
-  if (h.checksum != 0 && JcalgChecksum({out.data(), out.size()}) != h.checksum) {
-    return JcalgError::kChecksum;
-  }
+JcalgError Finish(const Header& h, const Decoder& d) {
+  if (d.pos != h.length) return JcalgError::kLengthMismatch;
+  if (h.checksum != 0 && JcalgChecksum({d.out, d.pos}) != h.checksum) return JcalgError::kChecksum;
   return JcalgError::kNone;
+}
+
+Decoder MakeDecoder(std::span<const std::uint8_t> stream, std::uint8_t* out, std::size_t cap,
+                    std::size_t limit, std::string* growable) {
+  Decoder d;
+  d.ip = stream.data() + kJcalgHeaderBytes;
+  d.iend = stream.data() + stream.size();
+  d.out = out;
+  d.cap = cap;
+  d.limit = limit;
+  d.growable = growable;
+  return d;
 }
 
 }  // namespace
@@ -275,12 +380,11 @@ JcalgDecodeResult JcalgDecode(std::span<const std::uint8_t> stream, std::span<st
   Header h;
   if (!ReadHeader(stream, h)) return {0, JcalgError::kSignature};
   if (h.length > room.size()) return {0, JcalgError::kNoRoom};
-  BitReader in(stream.data() + kJcalgHeaderBytes, stream.data() + stream.size());
-  Output out(room.data(), h.length, h.length, nullptr);
-  JcalgError err = DecodeCodes(in, out);
-  if (err == JcalgError::kNone) err = Finish(h, out);
+  Decoder d = MakeDecoder(stream, room.data(), h.length, h.length, nullptr);
+  JcalgError err = DecodeCodes(d);
+  if (err == JcalgError::kNone) err = Finish(h, d);
   if (err != JcalgError::kNone) return {0, err};
-  return {out.size(), JcalgError::kNone};
+  return {d.pos, JcalgError::kNone};
 }
 
 JcalgError JcalgDecodeTo(std::span<const std::uint8_t> stream, std::size_t expectedLength,
@@ -289,24 +393,23 @@ JcalgError JcalgDecodeTo(std::span<const std::uint8_t> stream, std::size_t expec
   Header h;
   if (!ReadHeader(stream, h)) return JcalgError::kSignature;
   if (h.length != expectedLength) return JcalgError::kLengthMismatch;
-  BitReader in(stream.data() + kJcalgHeaderBytes, stream.data() + stream.size());
-  // Start small: real streams rarely expand more than a few hundred fold, and the
-  // buffer doubles as bytes actually arrive.
+  // Start small: the buffer doubles as bytes actually arrive, so a length field
+  // that lies costs nothing.
   const std::size_t first = std::min<std::size_t>(h.length, stream.size() * 16 + 4096);
   try {
     out.resize(first);
   } catch (const std::exception&) {
     return JcalgError::kNoMemory;
   }
-  Output o(reinterpret_cast<std::uint8_t*>(out.data()), first, h.length, &out);
-  JcalgError err = DecodeCodes(in, o);
-  if (err == JcalgError::kNone) err = Finish(h, o);
+  Decoder d = MakeDecoder(stream, reinterpret_cast<std::uint8_t*>(out.data()), first, h.length, &out);
+  JcalgError err = DecodeCodes(d);
+  if (err == JcalgError::kNone) err = Finish(h, d);
   if (err != JcalgError::kNone) {
     out.clear();
     out.shrink_to_fit();
     return err;
   }
-  out.resize(o.size());
+  out.resize(d.pos);
   return JcalgError::kNone;
 }
 
