@@ -643,3 +643,30 @@ TEST(QtText, RoundTripKeepsEveryByte) {
 
 }  // namespace
 }  // namespace lorvik::test
+
+namespace lorvik::test {
+namespace {
+TEST_F(QtScreenTest, EditorPopupShowsASubmenuDisabledWhenAllItsItemsAre) {
+  ShowWindow();
+  for (int item = 32; item <= 36; ++item) screen.EnableMenuItem(item, false);
+  screen.SetMenuItemText(30, "[Datenbank..]");
+  screen.ShowPopupMenu(EditorPopupMenu);
+  QMenu* popup = screen.PopupMenu(EditorPopupMenu);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  QAction* search = nullptr;
+  QAction* reference = nullptr;
+  for (QAction* a : popup->actions()) {
+    if (a->text() == "Suchen in") search = a;
+    if (a->text() == "Verweis") reference = a;
+  }
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_FALSE(search->isEnabled());
+  EXPECT_TRUE(reference->isEnabled());
+  EXPECT_EQ(screen.MenuAction(30)->text(), "[Datenbank..]");
+  EXPECT_FALSE(screen.IsMenuItemEnabled(30));
+  popup->hide();
+}
+}  // namespace
+}  // namespace lorvik::test

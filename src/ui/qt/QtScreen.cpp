@@ -1057,6 +1057,7 @@ IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>
   QDialog dlg(DialogParent(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   dlg.setObjectName("IdFormatDialog");
   dlg.setWindowTitle(QStringLiteral("ID Formatierung"));
+  if (main_) dlg.setFont(main_->font());
   dlg.setFixedSize(200, 125);
   dlg.move(262, 230);
   auto* label = new QLabel(QStringLiteral("Format: XYZ-001"), &dlg);
@@ -1074,8 +1075,16 @@ IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>
   slider->setGeometry(10, 40, 180, 22);
   auto* box = new QCheckBox(QStringLiteral("Neue ID-Nummern generieren"), &dlg);
   box->setObjectName("NewNumbersBox");
-  const int boxWidth = std::min(180, box->sizeHint().width());
-  box->setGeometry(10 + (180 - boxWidth) / 2, 70, boxWidth, 20);
+  // Centred; a caption wider than the table's 180 pixels may use the margins,
+  // and a narrower cut of the face when even they are not enough.
+  for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+    if (box->sizeHint().width() <= 196) break;
+    QFont f = box->font();
+    f.setStretch(stretch);
+    box->setFont(f);
+  }
+  const int boxWidth = std::min(196, box->sizeHint().width());
+  box->setGeometry(std::min(10, (200 - boxWidth) / 2) + std::max(0, (180 - boxWidth) / 2), 70, boxWidth, 20);
   auto* start = new QPushButton(QStringLiteral("Formatierung starten"), &dlg);
   start->setObjectName("StartFormattingButton");
   start->setAutoDefault(false);
