@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -667,6 +669,20 @@ TEST_F(QtScreenTest, EditorPopupShowsASubmenuDisabledWhenAllItsItemsAre) {
   EXPECT_EQ(screen.MenuAction(30)->text(), "[Datenbank..]");
   EXPECT_FALSE(screen.IsMenuItemEnabled(30));
   popup->hide();
+}
+}  // namespace
+}  // namespace lorvik::test
+
+#include "ui/qt/QtPlatform.h"
+
+namespace lorvik::test {
+namespace {
+TEST(QtPlatformTest, ClipboardCarriesWindows1252TextWithCrLf) {
+  QtPlatform platform;
+  ASSERT_TRUE(platform.SetClipboardText("Zeile \xE4\r\nzwei"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Zeile ä\nzwei"));
+  EXPECT_EQ(platform.ClipboardText(), "Zeile \xE4\r\nzwei");
+  EXPECT_FALSE(platform.ShellOpen("", ""));
 }
 }  // namespace
 }  // namespace lorvik::test
