@@ -7,6 +7,7 @@
 
 #include "browse/RecordList.h"
 #include "shell/Window.h"
+#include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
@@ -32,18 +33,6 @@ constexpr std::array<LookupFamily, 5> kFamilies{{
     {"LINK_ID", "_LINK", "LID", "Verkn\xFCpfungen", 5},
     {"KEY_ID", "_KEY", "KID", "Schlagworte", 6},
 }};
-
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  std::string out;
-  size_t start = 0, at;
-  while ((at = text.find(what, start)) != std::string::npos) {
-    out.append(text, start, at - start);
-    out += with;
-    start = at + what.size();
-  }
-  out.append(text, start, std::string::npos);
-  return out;
-}
 
 // The engine's count of changed rows, or 0 when the statement failed (the
 // engine would otherwise still hold the count of an earlier statement).

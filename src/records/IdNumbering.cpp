@@ -7,6 +7,7 @@
 
 #include "browse/RecordList.h"
 #include "shell/Window.h"
+#include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
@@ -17,13 +18,6 @@ const char kIdExistsWarning[] =
     "[Abbrechen] um\r\neine neue ID einzugeben.";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string TrimBlanks(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // The last n characters of s (all of s when it is shorter).
 std::string Right(const std::string& s, int n) {
@@ -47,18 +41,6 @@ std::string DecimalPlusOne(const std::string& digits) {
   if (i < 0) v.insert(v.begin(), '1');
   const size_t nz = v.find_first_not_of('0');
   return nz == std::string::npos ? "0" : v.substr(nz);
-}
-
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  std::string out;
-  size_t start = 0, at;
-  while ((at = text.find(what, start)) != std::string::npos) {
-    out.append(text, start, at - start);
-    out += with;
-    start = at + what.size();
-  }
-  out.append(text, start, std::string::npos);
-  return out;
 }
 
 std::string FormatSampleText(int width) { return "Format: XYZ-" + Right("000001", width); }

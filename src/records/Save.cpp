@@ -6,6 +6,7 @@
 #include "browse/RecordList.h"
 #include "records/Record.h"
 #include "shell/Window.h"
+#include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
@@ -28,18 +29,6 @@ constexpr std::pair<int, const char*> kRecordGadgets[] = {
     {IdField, "ID"},           {TitleField, "Titel"},   {AuthorsField, "Autoren"},
     {KeywordsEditor, "Schlagworte"}, {SourcesEditor, "Quellen"}, {ContentEditor, "Inhalt"},
 };
-
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  std::string out;
-  size_t start = 0, at;
-  while ((at = text.find(what, start)) != std::string::npos) {
-    out.append(text, start, at - start);
-    out += with;
-    start = at + what.size();
-  }
-  out.append(text, start, std::string::npos);
-  return out;
-}
 
 std::string CodePoint(char32_t c) {
   char buf[16];

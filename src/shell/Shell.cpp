@@ -14,16 +14,10 @@
 #include "shell/Window.h"
 #include "snippet/Snippet.h"
 #include "storage/Schema.h"
+#include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 void ApplyFonts(App& app) {
   Screen& s = app.screen;
   for (const GadgetSpec& g : MainGadgets()) s.SetFont(g.number, app.state.settings.generalFont);
@@ -207,7 +201,7 @@ void Turn(App& app, const Event& e) {
   AppState& st = app.state;
   Screen& s = app.screen;
 
-  st.currentKey = Trim(s.GetText(RecordList));
+  st.currentKey = TrimBlanks(s.GetText(RecordList));
   st.noSelection = st.currentKey.empty();
   if (st.noSelection != st.appliedNoSelection) {
     for (int g : {OpenButton, DeleteButton, ShowButton}) s.Enable(g, !st.noSelection);
