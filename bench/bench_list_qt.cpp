@@ -16,11 +16,13 @@
 #include "shell/App.h"
 #include "shell/Window.h"
 #include "storage/Schema.h"
+#include "bench_support.h"
 #include "shell/Settings.h"
 #include "ui/qt/QtScreen.h"
 
 namespace fs = std::filesystem;
 using namespace lorvik;
+using namespace lorvik::bench;
 
 namespace {
 
@@ -32,41 +34,6 @@ class NullSink : public EventSink {
   void Deliver(const Event&) override {}
   bool ExitRequested() const override { return false; }
 };
-
-class NullSettings : public SettingsStore {
- public:
-  std::string ReadText(const std::string&, const std::string&) override { return {}; }
-  void WriteText(const std::string&, const std::string&, const std::string&) override {}
-};
-
-class NullPlatform : public Platform {
- public:
-  NullSettings settings;
-  bool SetClipboardText(const std::string&) override { return true; }
-  std::string ClipboardText() override { return {}; }
-  bool ShellOpen(const std::string&, const std::string&) override { return true; }
-  std::string TempDir() override { return "/tmp/"; }
-  int64_t FileSize(const std::string&) override { return -1; }
-  bool FileExists(const std::string& p) override { return fs::exists(p); }
-  SettingsStore& Settings() override { return settings; }
-  LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
-  int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
-  [[noreturn]] void ExitProcess(int code) override { std::exit(code); }
-};
-
-class FixedClock : public lorvik::Clock {
- public:
-  LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
-};
-
-fs::path WorkDir() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "lorvik-bench-list-XXXXXX").string();
-    const char* made = mkdtemp(tmpl.data());
-    return fs::path(made ? made : "/tmp");
-  }();
-  return dir;
-}
 
 // n live records: IDs in order, titles in a scrambled order, 1,000 authors,
 // every seventh record with a document link.

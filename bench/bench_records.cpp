@@ -14,9 +14,11 @@
 #include "shell/App.h"
 #include "shell/Window.h"
 #include "storage/Schema.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace lorvik;
+using namespace lorvik::bench;
 
 namespace {
 
@@ -84,45 +86,6 @@ class QuietScreen : public Screen {
 
   int rows = 0;
 };
-
-class NullSettings : public SettingsStore {
- public:
-  std::string ReadText(const std::string&, const std::string&) override { return {}; }
-  void WriteText(const std::string&, const std::string&, const std::string&) override {}
-};
-
-class NullPlatform : public Platform {
- public:
-  NullSettings settings;
-  bool SetClipboardText(const std::string&) override { return true; }
-  std::string ClipboardText() override { return {}; }
-  bool ShellOpen(const std::string&, const std::string&) override { return true; }
-  std::string TempDir() override { return "/tmp/"; }
-  int64_t FileSize(const std::string& p) override {
-    std::error_code ec;
-    auto s = fs::file_size(p, ec);
-    return ec ? -1 : static_cast<int64_t>(s);
-  }
-  bool FileExists(const std::string& p) override { return fs::exists(p); }
-  SettingsStore& Settings() override { return settings; }
-  LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
-  int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
-  [[noreturn]] void ExitProcess(int code) override { std::exit(code); }
-};
-
-class FixedClock : public Clock {
- public:
-  LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
-};
-
-fs::path WorkDir() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "lorvik-bench-XXXXXX").string();
-    const char* made = mkdtemp(tmpl.data());
-    return fs::path(made ? made : "/tmp");
-  }();
-  return dir;
-}
 
 std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
 
