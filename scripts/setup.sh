@@ -3,7 +3,7 @@
 # Only what is missing is installed, so a prepared machine starts at once.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+      qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
       xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation)
 missing=()
