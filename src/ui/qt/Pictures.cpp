@@ -61,28 +61,28 @@ void InitPictureResources() {
 
 QPixmap RenderPicture(Picture picture, qreal dpr) {
   InitPictureResources();
-  const PictureSpec* spec = FindPicture(picture);
-  if (!spec) return {};
-  QPixmap pm(QSize(spec->width, spec->height) * dpr);
+  const PictureSpec* pic = FindPicture(picture);
+  if (!pic) return {};
+  QPixmap pm(QSize(pic->width, pic->height) * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   QSvgRenderer svg(QString::fromLatin1(SvgFile(picture)));
-  const QString word = ToQt(spec->word);
+  const QString word = ToQt(pic->word);
   if (word.isEmpty()) {
     // A bare icon fills its picture, keeping its proportions.
     QSizeF s = svg.defaultSize();
-    s.scale(spec->width, spec->height, Qt::KeepAspectRatio);
-    svg.render(&p, QRectF((spec->width - s.width()) / 2, (spec->height - s.height()) / 2, s.width(), s.height()));
+    s.scale(pic->width, pic->height, Qt::KeepAspectRatio);
+    svg.render(&p, QRectF((pic->width - s.width()) / 2, (pic->height - s.height()) / 2, s.width(), s.height()));
     return pm;
   }
-  const int side = std::min(spec->height, 16);
-  svg.render(&p, QRectF(0, (spec->height - side) / 2.0, side, side));
+  const int side = std::min(pic->height, 16);
+  svg.render(&p, QRectF(0, (pic->height - side) / 2.0, side, side));
   const int textX = side + 3;
-  const QRect room(textX, 0, spec->width - textX, spec->height);
-  p.setFont(WordFont(word, room.width(), spec->height));
+  const QRect room(textX, 0, pic->width - textX, pic->height);
+  p.setFont(WordFont(word, room.width(), pic->height));
   p.setPen(QColor(0x10, 0x10, 0x10));
   p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, word);
   return pm;
