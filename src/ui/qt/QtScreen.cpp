@@ -352,12 +352,12 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   client->setFixedSize(kMainClientWidth, kMainClientHeight);
   frame->setCentralWidget(client);
 
-  for (const GadgetSpec& spec : MainGadgets()) BuildGadget(spec, client);
+  for (const GadgetSpec& gadget : MainGadgets()) BuildGadget(gadget, client);
 
   // Tab order: the table's order, over the gadgets that take the focus.
   QWidget* previous = nullptr;
-  for (const GadgetSpec& spec : MainGadgets()) {
-    QWidget* w = GadgetWidget(spec.number);
+  for (const GadgetSpec& gadget : MainGadgets()) {
+    QWidget* w = GadgetWidget(gadget.number);
     if (!w || w->focusPolicy() == Qt::NoFocus) continue;
     if (previous) QWidget::setTabOrder(previous, w);
     previous = w;
@@ -368,12 +368,12 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   frame->adjustSize();
 }
 
-void QtScreen::BuildGadget(const GadgetSpec& spec, QWidget* parent) {
-  const QString caption = ToQt(spec.caption);
-  const QRect place(spec.x, spec.y, spec.width, spec.height);
+void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
+  const QString caption = ToQt(gadget.caption);
+  const QRect place(gadget.x, gadget.y, gadget.width, gadget.height);
   QWidget* w = nullptr;
-  const int number = spec.number;
-  switch (spec.kind) {
+  const int number = gadget.number;
+  switch (gadget.kind) {
     case GadgetKind::GroupBox: {
       w = new QGroupBox(caption, parent);
       break;
@@ -467,7 +467,7 @@ void QtScreen::BuildGadget(const GadgetSpec& spec, QWidget* parent) {
       QAbstractButton* b;
       // Buttons under 20 pixels in either direction are tool buttons: a push
       // button's margins would clip their pictures.
-      const bool small = spec.width < 20 || spec.height < 20;
+      const bool small = gadget.width < 20 || gadget.height < 20;
       if (small) {
         auto* t = new SmallButton(parent);
         t->setFocusPolicy(Qt::StrongFocus);
@@ -477,13 +477,13 @@ void QtScreen::BuildGadget(const GadgetSpec& spec, QWidget* parent) {
         b = new QPushButton(parent);
         static_cast<QPushButton*>(b)->setAutoDefault(false);
       }
-      if (spec.picture != NoPicture) {
-        const PictureSpec* pic = FindPicture(spec.picture);
-        b->setIcon(PictureIcon(spec.picture));
+      if (gadget.picture != NoPicture) {
+        const PictureSpec* pic = FindPicture(gadget.picture);
+        b->setIcon(PictureIcon(gadget.picture));
         if (pic) b->setIconSize(QSize(pic->width, pic->height));
         b->setProperty("lorvikCaption", caption);
         b->setToolTip(QString());
-        b->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(spec.name) : caption);
+        b->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(gadget.name) : caption);
       } else {
         b->setText(caption);
       }
@@ -533,8 +533,8 @@ void QtScreen::BuildGadget(const GadgetSpec& spec, QWidget* parent) {
       break;
     }
   }
-  w->setObjectName(QString::fromLatin1(spec.name));
-  if (spec.kind == GadgetKind::ComboBox)
+  w->setObjectName(QString::fromLatin1(gadget.name));
+  if (gadget.kind == GadgetKind::ComboBox)
     place.height() > w->sizeHint().height() ? w->setGeometry(place.x(), place.y(), place.width(), w->sizeHint().height())
                                             : w->setGeometry(place);
   else

@@ -110,7 +110,7 @@ class QtScreen : public QObject, public Screen {
   struct ListState;
   class ModalScope;
 
-  void BuildGadget(const GadgetSpec& spec, QWidget* parent);
+  void BuildGadget(const GadgetSpec& gadget, QWidget* parent);
   void BuildMenus();
   void AddMenuEntries(QMenu* top, std::span<const MenuEntry> entries);
   QAction* AddItem(QMenu* menu, int item, const char* text);
