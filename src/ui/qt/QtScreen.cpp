@@ -583,7 +583,7 @@ void QtScreen::BuildMenus() {
   recordPopup_->setObjectName("RecordPopupMenu");
   AddMenuEntries(recordPopup_, RecordPopupEntries());
 
-  // EditorPopupMenu (Part 5.5) in its fullest form; the program enables its
+  // EditorPopupMenu in its fullest form; the program enables its
   // items by number and sets the heading; a submenu whose items are all
   // disabled is shown disabled.
   editorPopup_ = new QMenu(main_);
