@@ -21,6 +21,16 @@ inline void PrintTo(JcalgError e, std::ostream* os) {
 
 namespace lorvik::testing {
 
+// Bytes that do not compress: a fixed linear congruential sequence.
+inline std::vector<std::uint8_t> Noise(std::size_t n, std::uint32_t seed) {
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return out;
+}
+
 class StreamBuilder {
  public:
   // n <= 32 bits of v, most significant first.

@@ -12,19 +12,11 @@ namespace lorvik {
 namespace {
 
 using testing::StreamBuilder;
+using testing::Noise;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-Bytes Noise(std::size_t n, std::uint32_t seed) {
-  Bytes out(n);
-  for (auto& b : out) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
 
 struct Decoded {
   Bytes bytes;

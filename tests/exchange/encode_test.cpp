@@ -14,16 +14,8 @@ namespace {
 
 using testing::Code;
 using testing::TraceCodes;
+using testing::Noise;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Noise(std::size_t n, std::uint32_t seed) {
-  Bytes out(n);
-  for (auto& b : out) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
 
 Bytes Text(std::size_t n) {
   static const char* const kWords[] = {"Wissen", "record", "über", "Straße", "the", "and", "Müller",

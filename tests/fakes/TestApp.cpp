@@ -47,6 +47,15 @@ std::string TestApp::Scalar(const std::string& sql, const SqlParams& params) {
   return db.Query(sql, params) > 0 ? db.Cell(1, 0) : std::string();
 }
 
+std::vector<std::string> TestApp::ReadBack(const std::string& sql, const SqlParams& params) {
+  Database fresh(nullptr, nullptr);
+  std::vector<std::string> column;
+  if (fresh.Open(dir.Path() + kDatabaseFile) != OpenOutcome::Existing) return column;
+  for (int row = 1, n = fresh.Query(sql, params); row <= n; ++row) column.push_back(fresh.Cell(row, 0));
+  fresh.Close();
+  return column;
+}
+
 int TestApp::Count(const std::string& sql, const SqlParams& params) { return std::atoi(Scalar(sql, params).c_str()); }
 
 }  // namespace lorvik::test

@@ -40,6 +40,9 @@ struct TestApp {
   // Removes the welcome record so a test starts with an empty list.
   void RemoveWelcome();
   std::string Scalar(const std::string& sql, const SqlParams& params = {});
+  // Column 0 of a query on the file opened afresh: what survived after the
+  // program ended (the fixture's own connection is gone by then).
+  std::vector<std::string> ReadBack(const std::string& sql, const SqlParams& params = {});
   int Count(const std::string& sql, const SqlParams& params = {});
 };
 

@@ -212,16 +212,9 @@ TEST_F(DeleteTest, CompressWorkBeforeACancelStaysStored) {
   t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXDATA_SOURCE BEGIN SELECT RAISE(ABORT, 'nein'); END");
   s.messageAnswers = {ResultCancel};
   EXPECT_THROW(CompressDatabase(app), ProcessExit);
-  // The query layer has closed the file; look at it afresh.
-  FakeScreen screen;
-  FakePlatform platform;
-  Database again(&screen, &platform);
-  ASSERT_EQ(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::Existing);
-  again.Query("SELECT count(*) FROM KXDATA");
-  EXPECT_EQ(again.Cell(1, 0), "1");
-  again.Query("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Einzelautor"});
-  EXPECT_EQ(again.Cell(1, 0), "0");
-  again.Close();
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA"), std::vector<std::string>{"1"});
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Einzelautor"}),
+            std::vector<std::string>{"0"});
 }
 
 TEST_F(DeleteTest, CompressGoesOnAfterAReportedFailure) {

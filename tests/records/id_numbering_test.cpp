@@ -305,12 +305,8 @@ TEST_F(IdTest, FormattingCancelledInTheReportEndsTheProgramWithEarlierWorkStored
   s.idFormatAnswers = {{true, 3, false}};
   s.messageAnswers = {ResultCancel};
   EXPECT_THROW(RunIdFormatting(app), ProcessExit);
-  FakeScreen screen;
-  FakePlatform platform;
-  Database again(&screen, &platform);
-  ASSERT_EQ(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::Existing);
-  again.Query("SELECT ID FROM KXDATA ORDER BY rowid");
-  EXPECT_EQ(again.Cell(1, 0), "2003-001");
-  EXPECT_EQ(again.Cell(2, 0), "2003-7");
-  again.Close();
+  const auto ids = t.ReadBack("SELECT ID FROM KXDATA ORDER BY rowid");
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], "2003-001");
+  EXPECT_EQ(ids[1], "2003-7");
 }

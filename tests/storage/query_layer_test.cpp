@@ -89,29 +89,21 @@ TEST(QueryLayer, RuntimeErrorShowsTheExpandedStatement) {
 }
 
 TEST(QueryLayer, CancelInTheErrorBoxEndsWithCodeZeroAndKeepsWorkDone) {
-  std::string dir;
-  {
-    TestApp t;
-    dir = t.dir.Path();
-    t.screen.messageAnswers.push_back(ResultCancel);
-    int code = -1;
-    try {
-      Database::Transaction tx(t.db);
-      t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"kept", "2003-001"});
-      t.db.Exec("THIS IS NOT SQL");
-      FAIL() << "the program should have ended";
-    } catch (const ProcessExit& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 0);
-    EXPECT_FALSE(t.db.Engine().Loaded());  // the engine was closed before the end
-    // Reopen the same file: the update before the failure was committed.
-    Database again(nullptr, nullptr);
-    ASSERT_NE(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::Failed);
-    again.Query("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"});
-    EXPECT_EQ(again.Cell(1, 0), "kept");
-    again.Close();
+  TestApp t;
+  t.screen.messageAnswers.push_back(ResultCancel);
+  int code = -1;
+  try {
+    Database::Transaction tx(t.db);
+    t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"kept", "2003-001"});
+    t.db.Exec("THIS IS NOT SQL");
+    FAIL() << "the program should have ended";
+  } catch (const ProcessExit& e) {
+    code = e.code;
   }
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(t.db.Engine().Loaded());  // the engine was closed before the end
+  // The update before the failure was committed.
+  EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{"kept"});
 }
 
 TEST(QueryLayer, QuotesAndSemicolonsNeverWidenAStatement) {
