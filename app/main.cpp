@@ -24,9 +24,8 @@ class ForwardingSink : public lorvik::EventSink {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::string programDir = lorvik::FindProgramDir();
-  if (chdir(programDir.c_str()) != 0) {
-    // Every file name the program uses is made absolute from programDir anyway.
-  }
+  // A failure here is harmless: every file name is made absolute from programDir.
+  [[maybe_unused]] const int changed = chdir(programDir.c_str());
 
   ForwardingSink sink;
   lorvik::QtScreen screen(&sink);

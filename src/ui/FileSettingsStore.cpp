@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,12 +37,12 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-void MakeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-  }
-}
 }  // namespace
+
+void MakePrivateDirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
+}
 
 std::string DefaultConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -90,7 +91,7 @@ void FileSettingsStore::WriteText(const std::string& key, const std::string& nam
   std::map<std::string, std::string> values;
   Load(key, values);
   values[Cp1252ToUtf8(name)] = Cp1252ToUtf8(text);
-  MakeDirs(dir_);
+  MakePrivateDirs(dir_);
   const std::string target = FileFor(key);
   const std::string temp = target + ".tmp" + std::to_string(getpid());
   {

@@ -25,5 +25,7 @@ class FileSettingsStore : public SettingsStore {
 };
 
 std::string DefaultConfigDir();
+// Creates a folder and its missing parents, open to this user only.
+void MakePrivateDirs(const std::string& path);
 
 }  // namespace lorvik

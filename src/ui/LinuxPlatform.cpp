@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,6 @@ extern char** environ;
 
 namespace lorvik {
 namespace {
-void MakeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-}
-
 std::vector<std::string> SplitArguments(const std::string& text) {
   std::vector<std::string> out;
   std::string cur;
@@ -66,7 +63,7 @@ std::string LockFilePath(const std::string& name) {
   const char* rt = std::getenv("XDG_RUNTIME_DIR");
   if (rt && *rt == '/') dir = rt;
   else dir = "/tmp/lorvik-" + std::to_string(getuid());
-  MakeDirs(dir);
+  MakePrivateDirs(dir);
   std::string safe;
   for (char c : name) safe.push_back((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_');
   return dir + "/" + safe + ".lock";
@@ -92,16 +89,13 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::string& arg
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string oldDir;
-  if (!workingDir.empty()) {
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf)) oldDir = buf;
-    if (chdir(workingDir.c_str()) != 0) oldDir.clear();
-  }
+  // The child changes its folder itself; the program's own stays as it is.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (!oldDir.empty() && chdir(oldDir.c_str()) != 0) {
-  }
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   if (!wait) return 0;
   int status = 0;
@@ -120,7 +114,7 @@ std::string FindProgramDir() {
     return d;
   };
   if (const char* home = std::getenv("LORVIK_HOME"); home && *home) {
-    MakeDirs(home);
+    MakePrivateDirs(home);
     return withSlash(home);
   }
   char exe[PATH_MAX];
@@ -134,7 +128,7 @@ std::string FindProgramDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') data = x;
   else data = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.local/share";
   data += "/Lorvik";
-  MakeDirs(data);
+  MakePrivateDirs(data);
   return withSlash(data);
 }
 

@@ -1,0 +1,54 @@
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "fakes/TestApp.h"
+#include "ui/LinuxPlatform.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+// The POSIX half alone; clipboard and shell open belong to the toolkit.
+class PosixOnly : public LinuxPlatform {
+ public:
+  bool SetClipboardText(const std::string&) override { return false; }
+  std::string ClipboardText() override { return {}; }
+  bool ShellOpen(const std::string&, const std::string&) override { return false; }
+};
+}  // namespace
+
+TEST(LinuxPlatform, FileSizesTellMissingFilesAndFolders) {
+  TempDir dir;
+  PosixOnly p;
+  std::ofstream(dir.Path() + "five") << "12345";
+  EXPECT_EQ(p.FileSize(dir.Path() + "five"), 5);
+  EXPECT_EQ(p.FileSize(dir.Path() + "missing"), -1);
+  EXPECT_EQ(p.FileSize(dir.Path()), -2);
+}
+
+TEST(LinuxPlatform, TheInstanceLockIsHeldUntilItsOwnerEnds) {
+  TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  {
+    PosixOnly first, second;
+    EXPECT_EQ(first.AcquireInstanceLock("Lorvik test"), LockResult::Acquired);
+    EXPECT_EQ(second.AcquireInstanceLock("Lorvik test"), LockResult::AlreadyRunning);
+  }
+  PosixOnly again;  // the first owner is gone; its lock file stays but binds nobody
+  EXPECT_EQ(again.AcquireInstanceLock("Lorvik test"), LockResult::Acquired);
+  EXPECT_EQ(LockFilePath("a/../b c"), dir.Path() + "/a_.._b_c.lock");
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(LinuxPlatform, ProcessesRunInTheirFolderWithQuotedArguments) {
+  TempDir dir;
+  PosixOnly p;
+  EXPECT_EQ(p.RunProcess("sh", "-c \"pwd > here.txt; exit 3\"", dir.Path(), true), 3);
+  std::ifstream in(dir.Path() + "here.txt");
+  std::string where;
+  std::getline(in, where);
+  EXPECT_EQ(where + "/", dir.Path());
+  EXPECT_EQ(p.RunProcess("no-such-program-here", "", "", true), -1);
+}
