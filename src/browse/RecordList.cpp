@@ -11,7 +11,7 @@
 
 namespace lorvik {
 namespace {
-int CaseInsensitiveEqual(const std::string& a, const std::string& b) {
+bool CaseInsensitiveEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))

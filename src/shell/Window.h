@@ -129,6 +129,17 @@ enum MenuItem : int {
   PopupEdit = 50,
   PopupDelete = 52,
   PopupOpenLink = 53,
+  // The content editor's popup.
+  EditorHeading = 30,
+  EditorShowSheet = 31,
+  EditorSearchId = 32,
+  EditorSearchAuthor = 33,
+  EditorSearchTitle = 34,
+  EditorSearchKeywords = 35,
+  EditorSearchContent = 36,
+  EditorOpenRecord = 38,
+  EditorCopy = 39,
+  EditorPaste = 40,
 };
 
 enum PopupMenuId : int { RecordPopupMenu = 1, EditorPopupMenu = 2 };
@@ -152,6 +163,8 @@ const GadgetSpec* FindGadget(int number);
 // The menu bar: MenuBegin opens a top-level menu, SubmenuBegin/End nest.
 std::span<const MenuEntry> MenuBar();
 std::span<const MenuEntry> RecordPopupEntries();
+// The editor popup in its fullest form; its heading is a disabled placeholder.
+std::span<const MenuEntry> EditorPopupEntries();
 
 // List columns: "ID" comes with the list; start-up adds the rest.
 struct ListColumnSpec {

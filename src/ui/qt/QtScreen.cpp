@@ -583,25 +583,12 @@ void QtScreen::BuildMenus() {
   recordPopup_->setObjectName("RecordPopupMenu");
   AddMenuEntries(recordPopup_, RecordPopupEntries());
 
-  // EditorPopupMenu in its fullest form; the program enables its
-  // items by number and sets the heading; a submenu whose items are all
-  // disabled is shown disabled.
+  // The program enables the editor popup's items by number and sets the
+  // heading; a submenu whose items are all disabled is shown disabled.
   editorPopup_ = new QMenu(main_);
   editorPopup_->setObjectName("EditorPopupMenu");
-  AddItem(editorPopup_, 30, "[..]")->setEnabled(false);
-  editorPopup_->addSeparator();
-  AddItem(editorPopup_, 39, "Kopieren");
-  AddItem(editorPopup_, 40, "Einf\xFCgen");
-  editorPopup_->addSeparator();
-  QMenu* search = editorPopup_->addMenu(QStringLiteral("Suchen in"));
-  AddItem(search, 32, "ID");
-  AddItem(search, 33, "Autor");
-  AddItem(search, 34, "Titel");
-  AddItem(search, 35, "Schlagworte");
-  AddItem(search, 36, "Inhalt");
-  QMenu* ref = editorPopup_->addMenu(QStringLiteral("Verweis"));
-  AddItem(ref, 31, "Anzeigen");
-  AddItem(ref, 38, "Editieren");
+  AddMenuEntries(editorPopup_, EditorPopupEntries());
+  EnableMenuItem(EditorHeading, false);
 }
 
 void QtScreen::ShowMainWindow() {
