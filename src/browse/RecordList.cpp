@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <cctype>
 #include <numeric>
 
 #include "browse/Search.h"
