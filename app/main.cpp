@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "shell/ErrorBox.h"
 #include "shell/Shell.h"
 #include "ui/LinuxPlatform.h"
 #include "ui/qt/QtPlatform.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   lorvik::QtScreen screen(&sink);
   lorvik::QtPlatform platform;
   lorvik::SystemClock clock;
-  lorvik::Database db(&screen, &platform);
+  lorvik::ErrorBox errors(screen, platform);
+  lorvik::Database db(&errors);
   lorvik::App app{screen, platform, db, clock, {}};
   app.state.programDir = programDir;
   lorvik::Shell shell(app);

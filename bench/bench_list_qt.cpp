@@ -40,11 +40,11 @@ class NullSink : public EventSink {
 fs::path MakeFile(int n) {
   const fs::path file = WorkDir() / ("list-" + std::to_string(n) + ".lvb");
   if (fs::exists(file)) return file;
-  Database db(nullptr, nullptr);
+  Database db(nullptr);
   db.Open(file.string());
   CreateSchema(db);
   {
-    Database::Transaction tx(db);
+    Database::Batch tx(db);
     db.Exec("REPLACE INTO KXDATA_KEY VALUES (0, '')");
     db.Exec("REPLACE INTO KXDATA_SOURCE VALUES (0, '')");
     for (int a = 0; a < 1000; ++a)
@@ -66,7 +66,7 @@ struct Program {
   QtScreen screen{&sink};
   NullPlatform platform;
   FixedClock clock;
-  Database db{nullptr, nullptr};
+  Database db{nullptr};
   App app{screen, platform, db, clock, {}};
   explicit Program(const fs::path& file) {
     db.Open(file.string());
@@ -120,7 +120,7 @@ BENCHMARK(BM_ListRecordsQt)->Arg(30000)->Arg(100000)->Unit(benchmark::kMilliseco
 // The list query alone, as the baseline.
 void BM_BareListQuery(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Database db(nullptr, nullptr);
+  Database db(nullptr);
   db.Open(MakeFile(n).string());
   for (auto _ : state) benchmark::DoNotOptimize(db.Query(BuildListQuery("")));
   state.counters["rows"] = db.LastCount();

@@ -94,11 +94,11 @@ std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr
 fs::path MakeFile(const std::string& name, int n, bool markHalf) {
   const fs::path file = WorkDir() / name;
   if (fs::exists(file)) return file;
-  Database db(nullptr, nullptr);
+  Database db(nullptr);
   db.Open(file.string());
   CreateSchema(db);
   WriteFirstRunRows(db, "20030620-143005");
-  Database::Transaction tx(db);
+  Database::Batch tx(db);
   for (int k = 1; k <= 100; ++k) {
     db.Exec("INSERT INTO KXDATA_KEY VALUES (?, ?)", {std::to_string(k), "Wort " + std::to_string(k)});
     db.Exec("INSERT INTO KXDATA_SOURCE VALUES (?, ?)", {std::to_string(k), "Quelle " + std::to_string(k)});
@@ -119,7 +119,7 @@ struct Program {
   QuietScreen screen;
   NullPlatform platform;
   FixedClock clock;
-  Database db{nullptr, nullptr};
+  Database db{nullptr};
   App app{screen, platform, db, clock, {}};
   explicit Program(const fs::path& file) { db.Open(file.string()); }
   ~Program() { db.Close(); }

@@ -37,12 +37,12 @@ const std::string& DatabaseWith(int records) {
   std::filesystem::create_directories(dir);
   std::string file = dir + "/" + kDatabaseFile;
   std::filesystem::remove(file);
-  Database db(nullptr, nullptr);
+  Database db(nullptr);
   db.Open(file);
   CreateSchema(db);
   WriteFirstRunRows(db, "20030620-143005");
   {
-    Database::Transaction tx(db);
+    Database::Batch tx(db);
     for (int a = 1; a <= 500; ++a) db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {std::to_string(a), "Autor " + RecordText(a, 2)});
     for (int i = 0; i < records; ++i) {
       char id[32];
@@ -57,7 +57,7 @@ const std::string& DatabaseWith(int records) {
 }
 
 void BM_DbQueryListQuery(benchmark::State& state) {
-  Database db(nullptr, nullptr);
+  Database db(nullptr);
   db.Open(DatabaseWith(static_cast<int>(state.range(0))));
   const std::string sql = BuildListQuery("");
   for (auto _ : state) {
@@ -93,12 +93,12 @@ void BM_LookupsAndReplaceInOneTransaction(benchmark::State& state) {
     std::string dir = std::filesystem::temp_directory_path() / ("lorvik-bench-lookup-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    Database db(nullptr, nullptr);
+    Database db(nullptr);
     db.Open(dir + "/" + kDatabaseFile);
     CreateSchema(db);
     state.ResumeTiming();
     {
-      Database::Transaction tx(db);
+      Database::Batch tx(db);
       for (int i = 0; i < 10000; ++i) {
         std::string aid = GetOrCreateLookupId(db, "_AUTHOR", "AUTHOR", "AID", "Autor " + std::to_string(i % 3000));
         db.Exec("REPLACE INTO KXDATA ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) "

@@ -35,7 +35,6 @@ class NullPlatform : public Platform {
   SettingsStore& Settings() override { return settings; }
   LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
   int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
-  [[noreturn]] void ExitProcess(int code) override { std::exit(code); }
 };
 
 class FixedClock : public Clock {

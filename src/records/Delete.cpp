@@ -69,8 +69,9 @@ void MarkDeleted(App& app, const std::string& id) {
 void UndeleteAll(App& app) {
   int n;
   {
-    Database::Transaction transaction(app.db);
+    Database::Batch batch(app.db);
     n = ChangedRows(app.db, "UPDATE " + std::string(kTableBase) + " SET DEL = 0 WHERE DEL <> 0");
+    if (!batch.Commit()) n = 0;  // the count says what the file holds
   }
   ListRecords(app, "", "");
   app.Message(std::string(" ") + std::to_string(n) + " Datens\xE4tze wiederhergestellt.", MbIconInformation | MbOk);
@@ -79,8 +80,9 @@ void UndeleteAll(App& app) {
 void MarkAllDeleted(App& app) {
   int n;
   {
-    Database::Transaction transaction(app.db);
+    Database::Batch batch(app.db);
     n = ChangedRows(app.db, "UPDATE " + std::string(kTableBase) + " SET DEL = 1 ");
+    if (!batch.Commit()) n = 0;
   }
   ListRecords(app, "", "");
   app.Message(std::string(" ") + std::to_string(n) + " Datens\xE4tze gel\xF6scht.", MbIconInformation | MbOk);
@@ -93,11 +95,12 @@ void CompressDatabase(App& app) {
   s.SetProgressText("L\xF6sch-Marker");
   int total;
   {
-    Database::Transaction transaction(app.db);
+    Database::Batch batch(app.db);
     total = ChangedRows(app.db, "DELETE FROM " + table + " WHERE DEL = 1");
     s.SetProgressBar(1);
     for (const auto& f : kFamilies)
       total += PurgeOrphans(app, table, f.column, table + f.suffix, f.idColumn, f.label, f.step);
+    if (!batch.Commit()) total = 0;
   }  // committed before the final wait, so nothing hangs on the user's click
   s.SetProgressText(std::string(" ") + std::to_string(total) + " Datens\xE4tze entfernt.");
   s.CloseProgressWindow(ProgressWindowId, true);

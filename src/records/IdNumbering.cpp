@@ -119,7 +119,7 @@ void RunIdFormatting(App& app) {
     s.SetProgressBar(i);
   }
   {
-    Database::Transaction transaction(db);
+    Database::Batch batch(db);
     const std::string update = "UPDATE " + table + " SET ID = ? WHERE ID = ?";
     for (int i = 1; i <= n; ++i) {
       s.SetProgressBar(i);
@@ -133,6 +133,7 @@ void RunIdFormatting(App& app) {
       // the query layer reports it and this record keeps its old ID.
       if (fresh != old) db.Exec(update, {fresh, old});
     }
+    batch.Commit();  // a failure has been reported; the list below shows what the file holds
   }  // committed before the final wait, so nothing hangs on the user's click
   renumberList.clear();
   s.CloseProgressWindow(ProgressWindowId, true);

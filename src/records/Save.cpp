@@ -11,6 +11,9 @@
 namespace lorvik {
 namespace {
 
+// The engine's generic error code, for a failure the engine did not report itself.
+constexpr int kStoreFailed = 1;
+
 const char kIdMissingNotice[] =
     "Achtung, die ID-Nr. fehlt oder ist fehlerhaft.\r\nDie Daten k\xF6nnen deshalb nicht gespeichert werden.\r\n\r\n"
     "Bitte im Feld ID eine g\xFCltige und noch nicht vor-\r\nhandene Identifikationsnummer eingeben.\r\n\r\n"
@@ -113,6 +116,10 @@ int StoreRecord(App& app, const std::string& id, const std::string& title, const
       structure.empty() ? "0" : GetOrCreateLookupId(db, "_STRUCT", "STRUCT", "TID", structure);
   const std::string linkId =
       link.empty() ? "0" : GetOrCreateLookupId(db, "_LINK", "LINK", "LID", link);
+  // A main row pointing at lookup id -1 would vanish from every list: store
+  // nothing and say so (the lookup's own failure has been reported already).
+  for (const std::string* lookupId : {&sourceId, &keyId, &authorId, &structId, &linkId})
+    if (*lookupId == "-1") return db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
   db.Exec("REPLACE INTO " + std::string(kTableBase) +
               " ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) VALUES (?,?,?, "
               "0, ?, ?, ?, ?, ?, ? )",

@@ -11,6 +11,10 @@
 
 namespace lorvik {
 
+// How the loop ended: End saves the fonts, Defaults does not (the defaults were
+// just written), Abort is the user's "end the program" from an error box.
+enum class ExitMode { Running, End, Defaults, Abort };
+
 struct AppState {
   ProgramSettings settings;
   std::string programDir;  // with a trailing '/'
@@ -20,7 +24,7 @@ struct AppState {
   bool appliedNoSelection = false;
   int currentLinkId = 0;
   std::string pickedWord;
-  int exitMode = 0;  // 0 run, 1 end and save fonts, 2 end without saving fonts
+  ExitMode exitMode = ExitMode::Running;
   int shownTarget = 0;
   std::string nextIdProposal;
   int sortColumn = 0;

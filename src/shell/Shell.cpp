@@ -72,7 +72,7 @@ void ChooseFontFor(App& app, FontSpec& font, int item) {
   if (!app.screen.ChooseFont(chosen)) return;
   font = chosen;
   if (item == MenuFontGeneral) {
-    if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) app.state.exitMode = 1;
+    if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) app.state.exitMode = ExitMode::End;
   } else if (item == MenuFontSynopsis) {
     app.screen.SetFont(ContentEditor, font);
     app.screen.SetFont(LastChangeLabel, font);
@@ -85,7 +85,7 @@ void DispatchMenu(App& app, int item) {
   Screen& s = app.screen;
   switch (item) {
     case MenuWarnings: ToggleSetting(app, set.hinweis, MenuWarnings, "Hinweis"); break;
-    case MenuEnd: st.exitMode = 1; break;
+    case MenuEnd: st.exitMode = ExitMode::End; break;
     case MenuAbout: app.Message(AboutText(), MbIconInformation | MbOk); break;
     case MenuImport: ImportRecords(app); break;
     case MenuExport: ExportRecords(app); break;
@@ -97,7 +97,7 @@ void DispatchMenu(App& app, int item) {
     case MenuDefaults:
       if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) {
         WriteDefaultSettings(app.platform.Settings());
-        st.exitMode = 2;
+        st.exitMode = ExitMode::Defaults;
       }
       break;
     case MenuStructure: ShowStructureView(app); break;
@@ -150,9 +150,8 @@ void OpenLink(App& app, const std::string& link) {
                          link.rfind("mailto:", 0) == 0;
   app.platform.ShellOpen(link, cut == std::string::npos || isAddress ? std::string() : link.substr(0, cut));
 }
-}  // namespace
 
-bool StartUp(App& app) {
+bool StartUpSteps(App& app) {
   Screen& s = app.screen;
   AppState& st = app.state;
   if (app.platform.AcquireInstanceLock(kWindowTitle) == LockResult::AlreadyRunning) {
@@ -197,7 +196,7 @@ bool StartUp(App& app) {
   return true;
 }
 
-void Turn(App& app, const Event& e) {
+void TurnSteps(App& app, const Event& e) {
   AppState& st = app.state;
   Screen& s = app.screen;
 
@@ -216,7 +215,7 @@ void Turn(App& app, const Event& e) {
   switch (e.kind) {
     case EventKind::Gadget: DispatchGadget(app, e); break;
     case EventKind::Menu: DispatchMenu(app, e.number); break;
-    case EventKind::Close: st.exitMode = 1; break;
+    case EventKind::Close: st.exitMode = ExitMode::End; break;
     case EventKind::Key: DispatchKey(app, e.number); break;
     case EventKind::HeaderClick: SortListByColumn(app, e.number); break;
     case EventKind::LinkActivated: OpenLink(app, e.text); break;
@@ -231,8 +230,27 @@ void Turn(App& app, const Event& e) {
   }
 }
 
+}  // namespace
+
+bool StartUp(App& app) {
+  try {
+    return StartUpSteps(app);
+  } catch (const EndProgramRequested&) {
+    app.state.exitMode = ExitMode::Abort;
+    return false;
+  }
+}
+
+void Turn(App& app, const Event& e) {
+  try {
+    TurnSteps(app, e);
+  } catch (const EndProgramRequested&) {
+    app.state.exitMode = ExitMode::Abort;
+  }
+}
+
 void ShutDown(App& app) {
-  if (app.state.exitMode == 1) SaveFontSettings(app.platform.Settings(), app.state.settings);
+  if (app.state.exitMode == ExitMode::End) SaveFontSettings(app.platform.Settings(), app.state.settings);
   app.db.Close();
 }
 

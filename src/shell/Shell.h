@@ -11,7 +11,7 @@ inline const char* const kAlreadyRunning = "Das Programm wurde bereits gestartet
 inline const char* const kStructureFile = "KXDATA.STR";
 
 // Everything up to the first event; false when the program must end at once
-// (second instance, unusable database).
+// (second instance, unusable database, the user ended it from an error box).
 bool StartUp(App& app);
 // One loop turn: the browse state before, the dispatch, the sheet target after.
 void Turn(App& app, const Event& event);
@@ -23,7 +23,7 @@ class Shell : public EventSink {
  public:
   explicit Shell(App& app) : app_(app) {}
   void Deliver(const Event& event) override { Turn(app_, event); }
-  bool ExitRequested() const override { return app_.state.exitMode != 0; }
+  bool ExitRequested() const override { return app_.state.exitMode != ExitMode::Running; }
 
  private:
   App& app_;

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ui/Platform.h"
-#include "ui/Screen.h"
 
 namespace lorvik {
 namespace {
@@ -19,15 +17,14 @@ bool IsOldEngineFile(const std::string& file) {
   std::fclose(f);
   return got == sizeof(head) && std::memcmp(head, kOldEngineHeader, sizeof(head)) == 0;
 }
-}  // namespace
-
-int64_t Database::FileSize(const std::string& file) const {
-  if (platform_) return platform_->FileSize(file);
+// -1: missing, -2: a directory.
+int64_t FileSize(const std::string& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return -2;
   const auto size = std::filesystem::file_size(file, ec);
   return ec ? -1 : static_cast<int64_t>(size);
 }
+}  // namespace
 
 OpenOutcome Database::Open(const std::string& file) {
   engine_.Load();
@@ -51,7 +48,7 @@ OpenOutcome Database::Open(const std::string& file) {
   }
   if (usable) size = FileSize(file);
   if (!usable || size < 0) {
-    if (screen_) screen_->DisplayMessage("Error", "Cannot open database" + extra, MbIconWarning | MbOk);
+    if (report_) report_->OpenFailed(extra);
     engine_.Unload();
     return OpenOutcome::Failed;
   }
@@ -90,14 +87,9 @@ std::string Database::SelectValue(const std::string& column, const std::string& 
 }
 
 void Database::ReportError(const std::string& statement) {
-  if (lastResultCode_ == 0) return;
-  if (platform_) platform_->SetClipboardText(statement);
-  if (!screen_) return;
+  if (lastResultCode_ == 0 || !report_) return;
   const std::string caption = engine_.Message() + " [" + std::to_string(lastResultCode_) + "]";
-  if (screen_->DisplayMessage(caption, statement, MbIconWarning | MbOkCancel) == ResultCancel) {
-    engine_.Unload();  // commits an open transaction and closes the file properly
-    if (platform_) platform_->ExitProcess(0);
-  }
+  if (report_->StatementFailed(caption, statement)) throw EndProgramRequested{};
 }
 
 void Database::Close() {
@@ -105,10 +97,42 @@ void Database::Close() {
   engine_.Unload();
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db), began_(db.engine_.Begin(0)) {}
+Database::Batch::Batch(Database& db) : db_(db), open_(db.engine_.Begin(0)) {
+  if (!open_) db_.Exec("BEGIN");  // reports why the transaction could not start
+}
 
-Database::Transaction::~Transaction() {
-  if (began_) db_.engine_.Commit(0);
+Database::Batch::~Batch() {
+  if (open_) Finish(false);
+}
+
+bool Database::Batch::Commit() { return open_ && Finish(true); }
+
+bool Database::Batch::Finish(bool report) {
+  open_ = false;
+  EngineBinding& e = db_.engine_;
+  if (!e.InTransaction(0)) {
+    // The engine already took the whole transaction back after a failed statement.
+    if (db_.report_) db_.report_->ChangesNotKept();
+    return false;
+  }
+  bool kept;
+  if (report) {
+    try {
+      db_.Exec("COMMIT");
+    } catch (const EndProgramRequested&) {
+      e.Rollback(0);
+      throw;
+    }
+    kept = db_.LastResultCode() == 0;
+  } else {
+    // Leaving during an end request: no second box may stop the way out.
+    kept = e.Commit(0);
+  }
+  if (!kept) {
+    e.Rollback(0);
+    if (db_.report_) db_.report_->ChangesNotKept();
+  }
+  return kept;
 }
 
 std::string SanitizeText(std::string text, bool singleLine) {

@@ -1,18 +1,16 @@
 #pragma once
 // The query layer every other piece of the program uses: open the database file,
 // run a statement, run a query into the one current result table, read cells.
-// Every failed statement is put on the clipboard and reported in a box whose
-// Cancel ends the program. Statements carry '?' where a value stands; the values
-// are bound, never spliced into the text.
+// Every failed statement goes to the error report; when the user answers that the
+// program must end, EndProgramRequested is raised. Statements carry '?' where a
+// value stands; the values are bound, never spliced into the text.
 #include <cstdint>
 #include <string>
 
 #include "storage/Engine.h"
+#include "storage/ErrorReport.h"
 
 namespace lorvik {
-
-class Screen;
-class Platform;
 
 inline const char* const kTableBase = "KXDATA";
 inline const char* const kDatabaseFile = "LorvikDB.LVB";
@@ -21,12 +19,12 @@ enum class OpenOutcome { Existing, New, Failed };
 
 class Database {
  public:
-  // Either pointer may be null (benchmarks): failures are then not reported.
-  Database(Screen* screen, Platform* platform) : screen_(screen), platform_(platform) {}
+  // report may be null (benchmarks, read-backs): failures are then not reported.
+  explicit Database(ErrorReport* report) : report_(report) {}
 
   EngineBinding& Engine() { return engine_; }
 
-  // Shows "Cannot open database" and returns Failed when the file can't be used.
+  // Reports the failure and returns Failed when the file can't be used.
   OpenOutcome Open(const std::string& file);
   int Exec(const std::string& sql, const SqlParams& params = {});
   int Query(const std::string& sql, const SqlParams& params = {});
@@ -41,25 +39,27 @@ class Database {
   int LastColumns() const { return lastColumns_; }
   std::string Message() const { return engine_.Message(); }
 
-  // Groups bulk work into one transaction. Closing commits: what was done
-  // before a cancel or an error stays stored.
-  class Transaction {
+  // Bulk work in one transaction whose end is checked. Commit() reports a failed
+  // COMMIT like any statement and says whether the work reached the file. A batch
+  // left without Commit() (the user ended the program from an error box) still
+  // keeps what was done before; whatever happens, the connection never stays
+  // inside the transaction.
+  class Batch {
    public:
-    explicit Transaction(Database& db);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    explicit Batch(Database& db);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    bool Commit();
 
    private:
+    bool Finish(bool report);
     Database& db_;
-    bool began_;
+    bool open_;
   };
 
  private:
-  int64_t FileSize(const std::string& file) const;
-
-  Screen* screen_;
-  Platform* platform_;
+  ErrorReport* report_;
   EngineBinding engine_;
   int lastResultCode_ = 0;
   int lastCount_ = 0;

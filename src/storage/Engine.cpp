@@ -17,6 +17,7 @@ struct StmtDeleter {
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
+constexpr int kBusyTimeoutMs = 4000;
 }  // namespace
 
 bool ResultTable::IsNull(int row, int column) const {
@@ -90,13 +91,19 @@ sqlite3* EngineBinding::Open(int32_t key, const std::string& file) {
     return nullptr;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(Cp1252ToUtf8(file).c_str(), &db,
+  // A path is file-system bytes as it came; only texts are Windows-1252.
+  int rc = sqlite3_open_v2(file.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     SetMessage(db ? EngineText(sqlite3_errmsg(db)) : EngineText(sqlite3_errstr(rc)));
     sqlite3_close(db);
     return nullptr;
   }
+  // Another program reading the file for a moment (a backup tool, an SQL browser)
+  // is waited for instead of failing the statement at once. The rollback journal
+  // stays the engine's default, so the file is always one self-contained file a
+  // user can copy.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (FindConnection(key)) Close(key);
   ConnectionSlot* free = nullptr;
   for (auto& s : connections_)
@@ -120,7 +127,10 @@ int EngineBinding::Close(int32_t key) {
     return 0;
   }
   sqlite3* db = slot->db;
-  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  // Nothing should be left open here; if it is, keep it when the file takes it,
+  // and never leave the file locked by a half transaction.
+  if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   for (size_t i = 0; i < tables_.size(); ++i) {
     if (tables_[i].db == db) {
       tables_[i].db = nullptr;
@@ -315,6 +325,17 @@ bool EngineBinding::Commit(int32_t key) {
   sqlite3* db = Handle(key);
   if (!db || sqlite3_get_autocommit(db)) return false;
   return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool EngineBinding::Rollback(int32_t key) {
+  sqlite3* db = Handle(key);
+  if (!db || sqlite3_get_autocommit(db)) return false;
+  return sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool EngineBinding::InTransaction(int32_t key) const {
+  sqlite3* db = Handle(key);
+  return db && !sqlite3_get_autocommit(db);
 }
 
 void EngineBinding::Unload() {

@@ -65,10 +65,11 @@ class EngineBinding {
   const ResultTable& CurrentTable() const;
   sqlite3* Handle(int32_t key) const;
 
-  // Bulk work runs inside one transaction; what it did stays stored whatever
-  // happens afterwards, so closing commits rather than rolls back.
+  // Bulk work runs inside one transaction; the query layer decides how it ends.
   bool Begin(int32_t key);
   bool Commit(int32_t key);
+  bool Rollback(int32_t key);
+  bool InTransaction(int32_t key) const;
 
  private:
   struct ConnectionSlot {

@@ -103,11 +103,6 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::string& arg
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void LinuxPlatform::ExitProcess(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
-
 std::string FindProgramDir() {
   auto withSlash = [](std::string d) {
     if (d.empty() || d.back() != '/') d.push_back('/');

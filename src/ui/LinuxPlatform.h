@@ -1,6 +1,6 @@
 #pragma once
 // The POSIX half of the platform: files, the settings files, the single-instance
-// lock, processes and the process end. Clipboard and shell open need the
+// lock and processes. Clipboard and shell open need the
 // toolkit and come from its subclass in ui/qt.
 #include <memory>
 #include <string>
@@ -22,7 +22,6 @@ class LinuxPlatform : public Platform {
   LockResult AcquireInstanceLock(const std::string& name) override;
   int RunProcess(const std::string& program, const std::string& arguments, const std::string& workingDir,
                  bool wait) override;
-  [[noreturn]] void ExitProcess(int code) override;
 
  private:
   FileSettingsStore settings_;

@@ -1,6 +1,6 @@
 #pragma once
 // The program's view of the operating system: clipboard, shell, files, the
-// settings stores, the single-instance lock, processes and the end of the process.
+// settings stores, the single-instance lock and processes.
 // The Linux implementation is ui/LinuxPlatform (plus the Qt clipboard); the tests
 // use a fake that records every call.
 #include <cstdint>
@@ -44,9 +44,6 @@ class Platform {
   // not be started), else 0 once started.
   virtual int RunProcess(const std::string& program, const std::string& arguments,
                          const std::string& workingDir, bool wait) = 0;
-
-  // Ends the process with the given code. Does not return in the real program.
-  [[noreturn]] virtual void ExitProcess(int code) = 0;
 };
 
 }  // namespace lorvik

@@ -161,7 +161,7 @@ TEST_F(Program, FirstStartThenEndFromTheMenuSavesTheFonts) {
 
   // The first start made the database with the welcome record and wrote the defaults.
   {
-    lorvik::Database db(nullptr, nullptr);
+    lorvik::Database db(nullptr);
     ASSERT_EQ(db.Open(dir.Path() + "home/LorvikDB.LVB"), lorvik::OpenOutcome::Existing);
     EXPECT_EQ(db.SelectValue("ID", "ID", "2003-001"), "2003-001");
     db.Close();

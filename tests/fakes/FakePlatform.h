@@ -1,7 +1,6 @@
 #pragma once
 // A recording platform: clipboard and shell calls are kept for the test to read,
-// settings live in memory, files are the real ones (tests use temporary folders),
-// and the end of the process becomes an exception the test can catch.
+// settings live in memory, files are the real ones (tests use temporary folders).
 #include <map>
 #include <string>
 #include <vector>
@@ -10,10 +9,6 @@
 #include "ui/Platform.h"
 
 namespace lorvik::test {
-
-struct ProcessExit {
-  int code;
-};
 
 class MemorySettingsStore : public SettingsStore {
  public:
@@ -64,7 +59,6 @@ class FakePlatform : public Platform {
     processes.push_back(program + "|" + arguments + "|" + workingDir + (wait ? "|wait" : ""));
     return processResult;
   }
-  [[noreturn]] void ExitProcess(int code) override { throw ProcessExit{code}; }
 };
 
 }  // namespace lorvik::test

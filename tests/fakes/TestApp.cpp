@@ -48,7 +48,7 @@ std::string TestApp::Scalar(const std::string& sql, const SqlParams& params) {
 }
 
 std::vector<std::string> TestApp::ReadBack(const std::string& sql, const SqlParams& params) {
-  Database fresh(nullptr, nullptr);
+  Database fresh(nullptr);
   std::vector<std::string> column;
   if (fresh.Open(dir.Path() + kDatabaseFile) != OpenOutcome::Existing) return column;
   for (int row = 1, n = fresh.Query(sql, params); row <= n; ++row) column.push_back(fresh.Cell(row, 0));

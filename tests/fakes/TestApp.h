@@ -8,6 +8,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreen.h"
 #include "shell/App.h"
+#include "shell/ErrorBox.h"
 
 namespace lorvik::test {
 
@@ -26,7 +27,8 @@ struct TestApp {
   FakeScreen screen;
   FakePlatform platform;
   FakeClock clock;
-  Database db{&screen, &platform};
+  ErrorBox errors{screen, platform};  // the program's own reporting, on the fakes
+  Database db{&errors};
   App app{screen, platform, db, clock, {}};
 
   // with_schema: create the tables and the first-run rows.

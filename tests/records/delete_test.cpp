@@ -2,9 +2,12 @@
 
 #include <set>
 
+#include <sqlite3.h>
+
 #include "browse/RecordList.h"
 #include "fakes/TestApp.h"
 #include "records/Delete.h"
+#include "shell/ErrorBox.h"
 #include "shell/Window.h"
 
 using namespace lorvik;
@@ -211,7 +214,7 @@ TEST_F(DeleteTest, CompressWorkBeforeACancelStaysStored) {
   t.Put("2003-002", "", "Einzelautor", "", "", "", 1);
   t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXDATA_SOURCE BEGIN SELECT RAISE(ABORT, 'nein'); END");
   s.messageAnswers = {ResultCancel};
-  EXPECT_THROW(CompressDatabase(app), ProcessExit);
+  EXPECT_THROW(CompressDatabase(app), EndProgramRequested);
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA"), std::vector<std::string>{"1"});
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Einzelautor"}),
             std::vector<std::string>{"0"});
@@ -225,4 +228,82 @@ TEST_F(DeleteTest, CompressGoesOnAfterAReportedFailure) {
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_SOURCE WHERE SOURCE = ?", {"Nur hier"}), 0);
   // Keywords "" had a row of its own as well; the count is of statements run.
   EXPECT_EQ(s.progress[0].texts.back(), " 4 Datens\xE4tze entfernt.");
+}
+
+namespace {
+// Another program reading the file: its open read transaction keeps a shared
+// lock, so this program's COMMIT cannot get the file (after the busy wait).
+struct OutsideReader {
+  sqlite3* db = nullptr;
+  explicit OutsideReader(const std::string& file) {
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "BEGIN; SELECT count(*) FROM KXDATA;", nullptr, nullptr, nullptr);
+  }
+  void Leave() {
+    if (db) sqlite3_close(db);  // ends its read transaction
+    db = nullptr;
+  }
+  ~OutsideReader() { Leave(); }
+};
+}  // namespace
+
+// What the user is told matches what the file holds once the program has ended.
+TEST_F(DeleteTest, ABulkCommandWhoseCommitFailsSaysSoAndLeavesNoTransactionOpen) {
+  struct Case {
+    const char* name;
+    void (*run)(App&);
+    const char* count;  // the count line shown at the end
+  } cases[] = {
+      {"mark all", MarkAllDeleted, " 0 Datens\xE4tze gel\xF6scht."},
+      {"undelete", UndeleteAll, " 0 Datens\xE4tze wiederhergestellt."},
+  };
+  for (const Case& c : cases) {
+    TestApp fresh;
+    fresh.Put("2003-002", "", "", "", "", "", 1);
+    OutsideReader reader(fresh.dir.Path() + kDatabaseFile);
+    c.run(fresh.app);
+    const auto& m = fresh.screen.messages;
+    ASSERT_EQ(m.size(), 3u) << c.name;
+    EXPECT_EQ(m[0].text, "COMMIT") << c.name;  // the query layer's box for the failed statement
+    EXPECT_NE(m[0].caption.find("[5]"), std::string::npos) << m[0].caption;
+    EXPECT_EQ(m[1].text, kChangesNotKept);
+    EXPECT_EQ(m[2].text, c.count);
+    EXPECT_FALSE(fresh.db.Engine().InTransaction(0)) << c.name;
+    reader.Leave();
+    EXPECT_EQ(fresh.ReadBack("SELECT ID || ':' || DEL FROM KXDATA ORDER BY ID"),
+              (std::vector<std::string>{"2003-001:0", "2003-002:1"}))
+        << c.name;
+    // The connection is free again: the next command reaches the file.
+    fresh.screen.messages.clear();
+    MarkAllDeleted(fresh.app);
+    EXPECT_EQ(fresh.screen.messages.back().text, " 2 Datens\xE4tze gel\xF6scht.");
+    EXPECT_EQ(fresh.ReadBack("SELECT count(*) FROM KXDATA WHERE DEL = 1"), std::vector<std::string>{"2"});
+  }
+}
+
+TEST_F(DeleteTest, BulkCommandsAreSeenByASecondConnection) {
+  t.Put("2003-002", "", "Einzelautor", "", "", "", 1);
+  UndeleteAll(app);
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE DEL = 0"), std::vector<std::string>{"2"});
+  t.db.Exec("UPDATE KXDATA SET DEL = 1 WHERE ID = ?", {"2003-002"});
+  CompressDatabase(app);
+  EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA"), std::vector<std::string>{"2003-001"});
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Einzelautor"}),
+            std::vector<std::string>{"0"});
+  MarkAllDeleted(app);
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE DEL = 1"), std::vector<std::string>{"1"});
+}
+
+TEST_F(DeleteTest, ATransactionTheEngineTookBackIsReportedAsNotKept) {
+  t.Put("2003-002", "", "", "", "", "", 1);
+  // RAISE(ROLLBACK) takes back the whole transaction, as a full disk would.
+  t.db.Exec("CREATE TRIGGER gone BEFORE UPDATE ON KXDATA WHEN NEW.ID = '2003-002' BEGIN "
+            "SELECT RAISE(ROLLBACK, 'voll'); END");
+  MarkAllDeleted(app);
+  ASSERT_EQ(s.messages.size(), 3u);
+  EXPECT_NE(s.messages[0].caption.find("voll"), std::string::npos);
+  EXPECT_EQ(s.messages[1].text, kChangesNotKept);
+  EXPECT_EQ(s.messages[2].text, " 0 Datens\xE4tze gel\xF6scht.");
+  EXPECT_FALSE(t.db.Engine().InTransaction(0));
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE DEL = 1"), std::vector<std::string>{"1"});
 }

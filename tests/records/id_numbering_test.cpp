@@ -16,7 +16,7 @@ struct IdTest : ::testing::Test {
   App& app = t.app;
 
   void PutMany(const std::vector<std::string>& ids, int del = 0) {
-    Database::Transaction tx(t.db);
+    Database::Batch tx(t.db);
     for (const auto& id : ids) t.Put(id, "", "a", "k", "q", "", del);
   }
   std::vector<std::string> StoredIds() {
@@ -304,7 +304,7 @@ TEST_F(IdTest, FormattingCancelledInTheReportEndsTheProgramWithEarlierWorkStored
   PutMany({"2003-1", "2003-7", "2003-007"});
   s.idFormatAnswers = {{true, 3, false}};
   s.messageAnswers = {ResultCancel};
-  EXPECT_THROW(RunIdFormatting(app), ProcessExit);
+  EXPECT_THROW(RunIdFormatting(app), EndProgramRequested);
   const auto ids = t.ReadBack("SELECT ID FROM KXDATA ORDER BY rowid");
   ASSERT_GE(ids.size(), 2u);
   EXPECT_EQ(ids[0], "2003-001");

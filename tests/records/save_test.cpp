@@ -189,7 +189,7 @@ TEST_F(SaveTest, CancelInTheFailureReportEndsTheProgram) {
   t.db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON KXDATA BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
   Edit("2003-002");
   s.messageAnswers = {ResultCancel};
-  EXPECT_THROW(SaveRecord(app, "2003-002"), ProcessExit);
+  EXPECT_THROW(SaveRecord(app, "2003-002"), EndProgramRequested);
 }
 
 TEST_F(SaveTest, TwoSavesInOneMinuteDifferInTheSecondsOnly) {
@@ -226,4 +226,22 @@ TEST_F(SaveTest, StoreRecordWritesStructureAndLinkLookups) {
   EXPECT_EQ(StoreRecord(app, "2003-010", "T", "S", "Q", "K", "A", "", ""), 0);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = 'A'"), 1);
   EXPECT_EQ(Stored("AUTHOR_ID", "2003-010"), Stored("AUTHOR_ID", "2003-009"));
+}
+
+// A failed lookup insert must not leave a main row pointing at lookup id -1,
+// which would vanish from every list after "erfolgreich gespeichert".
+TEST_F(SaveTest, AFailedLookupStoresNothingAndClaimsNoSuccess) {
+  app.state.settings.hinweis = 1;
+  t.db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON KXDATA_AUTHOR BEGIN SELECT RAISE(ABORT, 'voll'); END");
+  Edit("2003-002", "Titel", "Neuer Autor");
+  SaveRecord(app, "2003-002");
+  ASSERT_EQ(s.messages.size(), 2u);
+  EXPECT_NE(s.messages[0].caption.find("voll"), std::string::npos);
+  EXPECT_EQ(s.messages[1].text.rfind("Fehler beim Daten sichern:", 0), 0u);
+  for (const auto& m : s.messages) EXPECT_EQ(m.text.find("erfolgreich"), std::string::npos);
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-002"}), std::vector<std::string>{"0"});
+  EXPECT_EQ(s.G(TitleField).text, "Titel");
+  EXPECT_EQ(s.G(AuthorsField).text, "Neuer Autor");
+  EXPECT_NE(StoreRecord(app, "2003-003", "T", "", "", "", "Noch ein Autor", "", ""), 0);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-003"}), 0);
 }

@@ -19,6 +19,7 @@ struct Program {
   FakeScreen screen;
   FakePlatform platform;
   FakeClock clock;
+  ErrorBox errors{screen, platform};
   std::unique_ptr<Database> db;
   std::unique_ptr<App> app;
 
@@ -26,7 +27,7 @@ struct Program {
   void Reset() {
     if (db) db->Close();
     screen = FakeScreen();
-    db = std::make_unique<Database>(&screen, &platform);
+    db = std::make_unique<Database>(&errors);
     app = std::make_unique<App>(App{screen, platform, *db, clock, {}});
     app->state.programDir = dir.Path();
   }
@@ -217,13 +218,13 @@ TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
     EventKind kind;
     int item;
     int answer;
-    int mode;
+    ExitMode mode;
     const char* face;
   } cases[] = {
-      {EventKind::Menu, MenuEnd, ResultOk, 1, "Liberation Mono"},
-      {EventKind::Close, 0, ResultOk, 1, "Liberation Mono"},
-      {EventKind::Menu, MenuDefaults, ResultOk, 2, "Courier New"},
-      {EventKind::Menu, MenuDefaults, ResultCancel, 0, "Courier New"},
+      {EventKind::Menu, MenuEnd, ResultOk, ExitMode::End, "Liberation Mono"},
+      {EventKind::Close, 0, ResultOk, ExitMode::End, "Liberation Mono"},
+      {EventKind::Menu, MenuDefaults, ResultOk, ExitMode::Defaults, "Courier New"},
+      {EventKind::Menu, MenuDefaults, ResultCancel, ExitMode::Running, "Courier New"},
   };
   for (const Case& c : cases) {
     Program p;
@@ -235,7 +236,7 @@ TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
     p.screen.messageAnswers.push_back(c.answer);
     p.Send(c.kind, c.item);
     EXPECT_EQ(p.app->state.exitMode, c.mode);
-    if (c.mode) ShutDown(*p.app);
+    if (c.mode != ExitMode::Running) ShutDown(*p.app);
     EXPECT_EQ(p.Settings().Value("Schrift_S"), c.face) << c.item;
   }
 }
@@ -248,14 +249,14 @@ TEST(Turn, GeneralFontAsksForARestart) {
   p.Send(EventKind::Menu, MenuFontGeneral);
   EXPECT_EQ(p.screen.LastMessage()->text, kRestartNotice);
   EXPECT_EQ(p.screen.LastMessage()->flags, MbIconInformation | MbOkCancel);
-  EXPECT_EQ(p.app->state.exitMode, 0);
+  EXPECT_EQ(p.app->state.exitMode, ExitMode::Running);
   EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));  // kept for the next end
   p.screen.fontAnswers.push_back(std::nullopt);  // cancelled dialog changes nothing
   p.Send(EventKind::Menu, MenuFontGeneral);
   EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));
   p.screen.fontAnswers.push_back(FontSpec{"DejaVu Serif", 12});
   p.Send(EventKind::Menu, MenuFontGeneral);  // OK this time
-  EXPECT_EQ(p.app->state.exitMode, 1);
+  EXPECT_EQ(p.app->state.exitMode, ExitMode::End);
   ShutDown(*p.app);
   EXPECT_EQ(p.Settings().Value("Schrift_A"), "DejaVu Serif");
   EXPECT_EQ(p.Settings().Value("Size_A"), "12");
@@ -309,4 +310,31 @@ TEST(Turn, LinksOpenWithTheirFolderAsWorkingDirectory) {
   Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "C:\\docs\\x.txt"});
   EXPECT_EQ(p.platform.opened, (std::vector<std::string>{"https://example.org/a/b|", "file:///home/u/doc.txt|",
                                                           "C:\\docs\\x.txt|C:\\docs"}));
+}
+
+// The folder name comes from the file system as UTF-8 bytes and must reach the
+// engine unchanged (it used to be converted from Windows-1252 a second time).
+TEST(StartUp, ProgramFoldersWithUmlautsAndBlanksOpen) {
+  for (const char* name : {"J\xC3\xBCrgen", "mit Blank"}) {
+    Program p;
+    const std::string folder = p.dir.Path() + name + "/";
+    std::filesystem::create_directory(folder);
+    p.app->state.programDir = folder;
+    ASSERT_TRUE(p.Start()) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder + kDatabaseFile)) << name;
+    EXPECT_EQ(p.screen.Column(RecordList, 0), std::vector<std::string>{"2003-001"}) << name;
+  }
+}
+
+TEST(StartUp, CancelInAnErrorBoxEndsThroughTheNormalShutdown) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  p.screen.messageAnswers.push_back(ResultCancel);
+  p.db->Exec("CREATE TRIGGER refuse BEFORE UPDATE ON KXDATA BEGIN SELECT RAISE(ABORT, 'nein'); END");
+  p.Send(EventKind::Menu, MenuDeleteAll);
+  EXPECT_EQ(p.app->state.exitMode, ExitMode::Abort);
+  EXPECT_EQ(p.platform.clipboard, "UPDATE KXDATA SET DEL = 1 ");
+  p.Settings().writes.clear();
+  ShutDown(*p.app);
+  EXPECT_TRUE(p.Settings().writes.empty());  // fonts are saved only by a regular end
 }

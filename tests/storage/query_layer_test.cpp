@@ -88,21 +88,19 @@ TEST(QueryLayer, RuntimeErrorShowsTheExpandedStatement) {
   EXPECT_NE(t.screen.messages.back().caption.find("UNIQUE"), std::string::npos);
 }
 
-TEST(QueryLayer, CancelInTheErrorBoxEndsWithCodeZeroAndKeepsWorkDone) {
+TEST(QueryLayer, CancelInTheErrorBoxAsksToEndAndKeepsWorkDone) {
   TestApp t;
   t.screen.messageAnswers.push_back(ResultCancel);
-  int code = -1;
-  try {
-    Database::Transaction tx(t.db);
-    t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"kept", "2003-001"});
-    t.db.Exec("THIS IS NOT SQL");
-    FAIL() << "the program should have ended";
-  } catch (const ProcessExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(t.db.Engine().Loaded());  // the engine was closed before the end
-  // The update before the failure was committed.
+  EXPECT_THROW(
+      {
+        Database::Batch batch(t.db);
+        t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"kept", "2003-001"});
+        t.db.Exec("THIS IS NOT SQL");
+      },
+      EndProgramRequested);
+  EXPECT_EQ(t.platform.clipboard, "THIS IS NOT SQL");
+  EXPECT_FALSE(t.db.Engine().InTransaction(0));
+  // The update before the failure reached the file: another connection sees it.
   EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{"kept"});
 }
 
@@ -134,7 +132,7 @@ TEST(QueryLayer, LargeResultsAreNotCutAt16Bits) {
   TestApp t(false);
   t.db.Exec("CREATE TABLE T (A INTEGER)");
   {
-    Database::Transaction tx(t.db);
+    Database::Batch tx(t.db);
     for (int i = 0; i < 100000; ++i) t.db.Exec("INSERT INTO T VALUES (?)", {std::to_string(i)});
   }
   EXPECT_EQ(t.db.Query("SELECT A FROM T ORDER BY A"), 100000);
@@ -177,7 +175,7 @@ TEST(OpenDatabase, MissingFileIsCreatedAndReportedNew) {
   TestApp t(false);
   EXPECT_GE(t.platform.FileSize(t.dir.Path() + kDatabaseFile), 0);
   t.db.Close();
-  Database again(&t.screen, &t.platform);
+  Database again(&t.errors);
   EXPECT_EQ(again.Open(t.dir.Path() + kDatabaseFile), OpenOutcome::New);  // still empty
   again.Close();
 }
@@ -203,7 +201,8 @@ TEST(OpenDatabase, UnusableFilesEndWithCannotOpenAndStayUntouched) {
     } else {
       std::ofstream(file, std::ios::binary) << c.content;
     }
-    Database db(&screen, &platform);
+    ErrorBox errors(screen, platform);
+    Database db(&errors);
     EXPECT_EQ(db.Open(file), OpenOutcome::Failed) << c.name;
     ASSERT_EQ(screen.messages.size(), 1u) << c.name;
     EXPECT_EQ(screen.messages[0].caption, "Error");
