@@ -89,9 +89,10 @@ class QuietScreen : public Screen {
 
 std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
 
-// A file of n records; every record has an author of its own, keywords and
-// sources are shared; every second record is marked when `markHalf` is set.
-fs::path MakeFile(const std::string& name, int n, bool markHalf) {
+// A file of n records with `authors` distinct authors (0: one per record);
+// keywords and sources are shared; every second record is marked when
+// `markHalf` is set.
+fs::path MakeFile(const std::string& name, int n, bool markHalf, int authors = 0) {
   const fs::path file = WorkDir() / name;
   if (fs::exists(file)) return file;
   Database db(nullptr);
@@ -105,8 +106,8 @@ fs::path MakeFile(const std::string& name, int n, bool markHalf) {
   }
   const std::string text(600, 'x');
   for (int i = 1; i <= n; ++i) {
-    const std::string aid = std::to_string(i);
-    db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
+    const std::string aid = std::to_string(authors ? (i - 1) % authors + 1 : i);
+    if (!authors || i <= authors) db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
     db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
             "VALUES (?, ?, ?, ?, '20030620-143005', ?, ?, ?, 0, 0)",
             {RecordId(i), "Titel " + aid, text, markHalf && i % 2 == 0 ? "1" : "0", std::to_string(i % 100 + 1),
@@ -121,7 +122,10 @@ struct Program {
   FixedClock clock;
   Database db{nullptr};
   App app{screen, platform, db, clock, {}};
-  explicit Program(const fs::path& file) { db.Open(file.string()); }
+  explicit Program(const fs::path& file) {
+    db.Open(file.string());
+    EnsureLookupIndexes(db);  // as the program does at start-up
+  }
   ~Program() { db.Close(); }
 };
 
@@ -148,16 +152,17 @@ void BM_SaveRecord_100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRecord_100k)->Unit(benchmark::kMillisecond);
 
-void BM_StoreRecord_100k(benchmark::State& state) {
-  Program p(FreshCopy(MakeFile("save.lvb", 100000, false), "save-run.lvb"));
+// Every save looks up its author, keywords and sources by text.
+void BM_StoreRecord_100k_50kAuthors(benchmark::State& state) {
+  Program p(FreshCopy(MakeFile("save-50k.lvb", 100000, false, 50000), "save-run.lvb"));
   const std::string id = RecordId(50000), text(600, 'y');
   for (auto _ : state)
     StoreRecord(p.app, id, "Neuer Titel", text, "Quelle 5", "Wort 3", "Autor 77", "", "");
 }
-BENCHMARK(BM_StoreRecord_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRecord_100k_50kAuthors)->Unit(benchmark::kMillisecond);
 
 void BM_BareReplace_100k(benchmark::State& state) {
-  Program p(FreshCopy(MakeFile("save.lvb", 100000, false), "save-run.lvb"));
+  Program p(FreshCopy(MakeFile("save-50k.lvb", 100000, false, 50000), "save-run.lvb"));
   const SqlParams values{RecordId(50000), "Neuer Titel", std::string(600, 'y'), "20030620-143005", "5", "3", "77"};
   for (auto _ : state)
     p.db.Exec("REPLACE INTO KXDATA ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, "

@@ -17,21 +17,18 @@ const char kDeleteQuestion[] =
     "werden.\r\n\r\nErst nach der Funktion: 'Komprimieren' werden\r\nalle markierten Datens\xE4tze entg\xFCltig "
     "ge-\r\nl\xF6scht.\r\n\r\nSoll der komplette Datensatz mit der\r\nID: [%s] jetzt zum l\xF6schen markiert\r\nwerden?\r\n";
 
-struct LookupFamily {
-  const char* column;
-  const char* suffix;
-  const char* idColumn;
+// The purge walks the lookup tables in this order, each with its progress label and step.
+struct PurgeStep {
+  LookupFamily family;
   const char* label;
   int step;
 };
-
-// In the order the purge walks them, each with its progress label and step.
-constexpr std::array<LookupFamily, 5> kFamilies{{
-    {"AUTHOR_ID", "_AUTHOR", "AID", "Authoren", 2},
-    {"SOURCE_ID", "_SOURCE", "SID", "Quellen", 3},
-    {"STRUCT_ID", "_STRUCT", "TID", "Strukturen", 4},
-    {"LINK_ID", "_LINK", "LID", "Verkn\xFCpfungen", 5},
-    {"KEY_ID", "_KEY", "KID", "Schlagworte", 6},
+constexpr std::array<PurgeStep, 5> kPurgeSteps{{
+    {LookupFamily::Author, "Authoren", 2},
+    {LookupFamily::Source, "Quellen", 3},
+    {LookupFamily::Struct, "Strukturen", 4},
+    {LookupFamily::Link, "Verkn\xFCpfungen", 5},
+    {LookupFamily::Key, "Schlagworte", 6},
 }};
 
 // The engine's count of changed rows, or 0 when the statement failed (the
@@ -39,15 +36,6 @@ constexpr std::array<LookupFamily, 5> kFamilies{{
 int ChangedRows(Database& db, const std::string& sql) {
   const int n = db.Exec(sql);
   return db.LastResultCode() == 0 ? n : 0;
-}
-
-// Table and column names reach a statement only as one of the fixed families.
-bool IsKnownFamily(const std::string& mainTable, const std::string& column, const std::string& lookup,
-                   const std::string& idColumn) {
-  if (mainTable != kTableBase) return false;
-  for (const auto& f : kFamilies)
-    if (column == f.column && lookup == std::string(kTableBase) + f.suffix && idColumn == f.idColumn) return true;
-  return false;
 }
 
 }  // namespace
@@ -98,8 +86,7 @@ void CompressDatabase(App& app) {
     Database::Batch batch(app.db);
     total = ChangedRows(app.db, "DELETE FROM " + table + " WHERE DEL = 1");
     s.SetProgressBar(1);
-    for (const auto& f : kFamilies)
-      total += PurgeOrphans(app, table, f.column, table + f.suffix, f.idColumn, f.label, f.step);
+    for (const PurgeStep& p : kPurgeSteps) total += PurgeOrphans(app, p.family, p.label, p.step);
     if (!batch.Commit()) total = 0;
   }  // committed before the final wait, so nothing hangs on the user's click
   s.SetProgressText(std::string(" ") + std::to_string(total) + " Datens\xE4tze entfernt.");
@@ -107,13 +94,14 @@ void CompressDatabase(App& app) {
   ListRecords(app, "", "");
 }
 
-int PurgeOrphans(App& app, const std::string& mainTable, const std::string& column, const std::string& lookup,
-                 const std::string& idColumn, const std::string& label, int step) {
+int PurgeOrphans(App& app, LookupFamily family, const std::string& label, int step) {
   Screen& s = app.screen;
   Database& db = app.db;
   s.SetProgressText(label);
   int count = 0;
-  if (IsKnownFamily(mainTable, column, lookup, idColumn)) {
+  const LookupTable& t = Lookup(family);
+  const std::string mainTable = kTableBase, column = t.mainColumn, lookup = t.table, idColumn = t.idColumn;
+  {
     std::vector<std::string> ids;
     const int n = db.Query("SELECT DISTINCT " + idColumn + " FROM " + lookup + " ORDER BY " + idColumn);
     if (n > 0 && db.LastResultCode() == 0) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/App.h"
+#include "storage/Schema.h"
 
 namespace lorvik {
 
@@ -11,7 +12,6 @@ void MarkDeleted(App& app, const std::string& id);
 void UndeleteAll(App& app);
 void MarkAllDeleted(App& app);
 void CompressDatabase(App& app);
-int PurgeOrphans(App& app, const std::string& mainTable, const std::string& column, const std::string& lookup,
-                 const std::string& idColumn, const std::string& label, int step);
+int PurgeOrphans(App& app, LookupFamily family, const std::string& label, int step);
 
 }  // namespace lorvik

@@ -109,13 +109,13 @@ int StoreRecord(App& app, const std::string& id, const std::string& title, const
   const std::string timestamp = RecordTimestamp(app.clock);
   // The lookups run in the order the statement names them, so new lookup rows
   // exist before the main row refers to them.
-  const std::string sourceId = GetOrCreateLookupId(db, "_SOURCE", "SOURCE", "SID", cleanSources);
-  const std::string keyId = GetOrCreateLookupId(db, "_KEY", "KEY", "KID", cleanKeywords);
-  const std::string authorId = GetOrCreateLookupId(db, "_AUTHOR", "AUTHOR", "AID", cleanAuthors);
+  const std::string sourceId = GetOrCreateLookupId(db, LookupFamily::Source, cleanSources);
+  const std::string keyId = GetOrCreateLookupId(db, LookupFamily::Key, cleanKeywords);
+  const std::string authorId = GetOrCreateLookupId(db, LookupFamily::Author, cleanAuthors);
   const std::string structId =
-      structure.empty() ? "0" : GetOrCreateLookupId(db, "_STRUCT", "STRUCT", "TID", structure);
+      structure.empty() ? "0" : GetOrCreateLookupId(db, LookupFamily::Struct, structure);
   const std::string linkId =
-      link.empty() ? "0" : GetOrCreateLookupId(db, "_LINK", "LINK", "LID", link);
+      link.empty() ? "0" : GetOrCreateLookupId(db, LookupFamily::Link, link);
   // A main row pointing at lookup id -1 would vanish from every list: store
   // nothing and say so (the lookup's own failure has been reported already).
   for (const std::string* lookupId : {&sourceId, &keyId, &authorId, &structId, &linkId})

@@ -1,7 +1,5 @@
 #include "storage/Schema.h"
 
-#include <array>
-
 #include "storage/Database.h"
 
 namespace lorvik {
@@ -57,6 +55,7 @@ void CreateSchema(Database& db) {
   db.Exec("CREATE TABLE '" + base + "_SOURCE' ('SID' INTEGER, 'SOURCE' VARCHAR(250), PRIMARY KEY ('SID') )");
   db.Exec("CREATE TABLE '" + base + "_LINK'   ('LID' INTEGER, 'LINK'   TEXT, PRIMARY KEY ('LID') )");
   db.Exec("CREATE TABLE '" + base + "_KEY'    ('KID' INTEGER, 'KEY'    VARCHAR(250), PRIMARY KEY ('KID') )");
+  EnsureLookupIndexes(db);
 }
 
 void WriteFirstRunRows(Database& db, const std::string& timestamp) {
@@ -70,22 +69,14 @@ void WriteFirstRunRows(Database& db, const std::string& timestamp) {
   db.Exec("REPLACE INTO " + base + "_KEY    VALUES( 0, ? )", {"Datenbank"});
 }
 
-std::string GetOrCreateLookupId(Database& db, const std::string& suffix, const std::string& textColumn,
-                                const std::string& idColumn, const std::string& text) {
-  // Names reach the statement only when they form one of the fixed families.
-  static constexpr std::array<std::array<const char*, 3>, 5> kFamilies{{
-      {"_SOURCE", "SOURCE", "SID"},
-      {"_KEY", "KEY", "KID"},
-      {"_AUTHOR", "AUTHOR", "AID"},
-      {"_STRUCT", "STRUCT", "TID"},
-      {"_LINK", "LINK", "LID"},
-  }};
-  bool known = false;
-  for (const auto& f : kFamilies)
-    known = known || (suffix == f[0] && textColumn == f[1] && idColumn == f[2]);
-  if (!known) return "-1";
+void EnsureLookupIndexes(Database& db) {
+  for (const LookupTable& t : kLookupTables)
+    db.Exec(std::string("CREATE INDEX IF NOT EXISTS ") + t.table + "_TEXT ON " + t.table + " (" + t.textColumn + ")");
+}
 
-  const std::string table = std::string(kTableBase) + suffix;
+std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
+  const LookupTable& t = Lookup(family);
+  const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;
   const std::string query =
       "SELECT " + idColumn + ", " + textColumn + " FROM " + table + " WHERE " + textColumn + " = ?";
   std::string result = "-1";

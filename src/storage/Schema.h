@@ -1,6 +1,7 @@
 #pragma once
 // The six tables, the rows a new file starts with, and the get-or-create of
 // lookup texts (authors, sources, keywords, structures, links).
+#include <array>
 #include <string>
 
 namespace lorvik {
@@ -17,10 +18,38 @@ void CreateSchema(Database& db);
 // The welcome record "2003-001" and lookup row 0 of authors, sources, keywords.
 void WriteFirstRunRows(Database& db, const std::string& timestamp);
 
+// The five lookup tables. Their names reach a statement only through this
+// table, so no text from outside can name a table or column.
+enum class LookupFamily { Author, Source, Struct, Link, Key };
+
+struct LookupTable {
+  LookupFamily family;
+  const char* table;       // "KXDATA_AUTHOR"
+  const char* textColumn;  // "AUTHOR"
+  const char* idColumn;    // "AID"
+  const char* mainColumn;  // the main table's column that refers to it: "AUTHOR_ID"
+};
+
+inline constexpr std::array<LookupTable, 5> kLookupTables{{
+    {LookupFamily::Author, "KXDATA_AUTHOR", "AUTHOR", "AID", "AUTHOR_ID"},
+    {LookupFamily::Source, "KXDATA_SOURCE", "SOURCE", "SID", "SOURCE_ID"},
+    {LookupFamily::Struct, "KXDATA_STRUCT", "STRUCT", "TID", "STRUCT_ID"},
+    {LookupFamily::Link, "KXDATA_LINK", "LINK", "LID", "LINK_ID"},
+    {LookupFamily::Key, "KXDATA_KEY", "KEY", "KID", "KEY_ID"},
+}};
+
+constexpr const LookupTable& Lookup(LookupFamily family) {
+  for (const LookupTable& t : kLookupTables)
+    if (t.family == family) return t;
+  return kLookupTables[0];
+}
+
+// An index on each lookup table's text column, so a save finds its lookup rows
+// without scanning. Created when missing, so files from before get them too.
+void EnsureLookupIndexes(Database& db);
+
 // The id of the lookup row holding exactly `text` (case-sensitive), inserting
-// it when missing; "-1" when it can neither be found nor inserted. `suffix`,
-// `textColumn` and `idColumn` must be one of the five fixed lookup families.
-std::string GetOrCreateLookupId(Database& db, const std::string& suffix, const std::string& textColumn,
-                                const std::string& idColumn, const std::string& text);
+// it when missing; "-1" when it can neither be found nor inserted.
+std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text);
 
 }  // namespace lorvik

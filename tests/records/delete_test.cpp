@@ -180,7 +180,7 @@ TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
         for (const std::string& ref : c.referenced) used = used || ref == std::to_string(id);
         if (!used) expected.erase(id);
       }
-    const int removed = PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR", "AID", "Authoren", 2);
+    const int removed = PurgeOrphans(app, LookupFamily::Author, "Authoren", 2);
     std::set<int> remaining;
     if (const int rows = t.db.Query("SELECT AID FROM KXDATA_AUTHOR"); rows > 0)
       for (int r = 1; r <= rows; ++r) remaining.insert(std::stoi(t.db.Cell(r, 0)));
@@ -195,18 +195,10 @@ TEST_F(DeleteTest, PurgeStatementsAndProgressForOneFamily) {
   t.Put("2003-002", "", "Zweiter");
   t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (7, 'niemand')");
   s.OpenProgressWindow("x", 6);
-  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR", "AID", "Authoren", 2), 1);
+  EXPECT_EQ(PurgeOrphans(app, LookupFamily::Author, "Authoren", 2), 1);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AID = 7"), 0);
   EXPECT_EQ(s.progress[0].texts, (std::vector<std::string>{"Authoren"}));
   EXPECT_EQ(s.progress[0].bars, (std::vector<int>{2}));
-}
-
-TEST_F(DeleteTest, PurgeRefusesNamesOutsideTheFixedFamilies) {
-  t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (7, 'niemand')");
-  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "AUTHOR_ID", "KXDATA_AUTHOR; DROP TABLE KXDATA", "AID", "x", 2), 0);
-  EXPECT_EQ(PurgeOrphans(app, "KXDATA", "KEY_ID", "KXDATA_AUTHOR", "AID", "x", 2), 0);
-  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR"), 2);
-  EXPECT_TRUE(s.messages.empty());
 }
 
 // A Cancel in the middle ends the program, but what was done before stays stored.

@@ -264,27 +264,36 @@ TEST(Schema, FirstRunRowsAgainRestoreTheWelcomeRecord) {
 
 TEST(Schema, LookupIdsAreCaseSensitiveAndStartAfterRowZero) {
   TestApp t;
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Goethe, J."), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Goethe, J."), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "goethe, j."), "2");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "Mustermann, Erika"), "0");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_SOURCE", "SOURCE", "SID", ""), "1");  // empty is an ordinary text
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_SOURCE", "SOURCE", "SID", ""), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_KEY", "KEY", "KID", "a'b; DROP TABLE KXDATA"), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_LINK", "LINK", "LID", "x"), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_STRUCT", "STRUCT", "TID", "x"), "1");
-  // Names outside the fixed families never reach a statement.
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR; DROP TABLE KXDATA", "AUTHOR", "AID", "x"), "-1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J."), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J."), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "goethe, j."), "2");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Mustermann, Erika"), "0");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, ""), "1");  // empty is an ordinary text
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, ""), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Key, "a'b; DROP TABLE KXDATA"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Link, "x"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Struct, "x"), "1");
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1);
   EXPECT_TRUE(t.screen.messages.empty());
 }
 
+TEST(Schema, LookupTextsAreFoundThroughAnIndexAlsoInOlderFiles) {
+  TestApp t;
+  t.db.Exec("DROP INDEX KXDATA_AUTHOR_TEXT");  // as a file from before the indexes
+  EnsureLookupIndexes(t.db);
+  for (const char* table : {"KXDATA_AUTHOR", "KXDATA_SOURCE", "KXDATA_STRUCT", "KXDATA_LINK", "KXDATA_KEY"}) {
+    t.db.Query(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table + " WHERE " + (table + 7) + " = ?", {"x"});
+    EXPECT_NE(t.db.Cell(1, 3).find("USING COVERING INDEX " + std::string(table) + "_TEXT"), std::string::npos)
+        << table << ": " << t.db.Cell(1, 3);
+  }
+}
+
 TEST(Schema, PurgedHighIdsAreHandedOutAgain) {
   TestApp t;
-  GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "a");
-  GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "b");
+  GetOrCreateLookupId(t.db, LookupFamily::Author, "a");
+  GetOrCreateLookupId(t.db, LookupFamily::Author, "b");
   t.db.Exec("DELETE FROM KXDATA_AUTHOR WHERE AID = ?", {"2"});
-  EXPECT_EQ(GetOrCreateLookupId(t.db, "_AUTHOR", "AUTHOR", "AID", "c"), "2");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "c"), "2");
 }
 
 TEST(Cp1252, RoundTripsEveryByte) {
