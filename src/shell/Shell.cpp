@@ -154,9 +154,11 @@ void OpenLink(App& app, const std::string& link) {
 bool StartUpSteps(App& app) {
   Screen& s = app.screen;
   AppState& st = app.state;
-  if (app.platform.AcquireInstanceLock(kWindowTitle) == LockResult::AlreadyRunning) {
-    s.DisplayMessage(kWindowTitle, kAlreadyRunning, MbIconWarning | MbOk);
-    return false;
+  switch (app.platform.AcquireInstanceLock(kWindowTitle)) {
+    case LockResult::AlreadyRunning: s.DisplayMessage(kWindowTitle, kAlreadyRunning, MbIconWarning | MbOk); return false;
+    case LockResult::ForeignFolder: s.DisplayMessage(kWindowTitle, kForeignLockFolder, MbIconWarning | MbOk); return false;
+    case LockResult::Acquired:
+    case LockResult::Unavailable: break;  // without a lock file the program still works
   }
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;

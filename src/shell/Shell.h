@@ -8,6 +8,10 @@ namespace lorvik {
 inline const char* const kRestartNotice =
     "Damit die \xC4nderungen der Schriftart\r\nwirksam werden, muss Lorvik jetzt\r\nbeendet und neu gestartet werden.";
 inline const char* const kAlreadyRunning = "Das Programm wurde bereits gestartet!";
+inline const char* const kForeignLockFolder =
+    "Der Ordner f\xFCr die Sperrdatei (/tmp/lorvik-<Benutzernummer>) geh\xF6rt einem\r\n"
+    "anderen Benutzer oder ist f\xFCr andere zug\xE4nglich. Lorvik wird nicht gestartet.\r\n\r\n"
+    "Bitte den Ordner entfernen oder XDG_RUNTIME_DIR setzen.";
 inline const char* const kStructureFile = "KXDATA.STR";
 
 // Everything up to the first event; false when the program must end at once

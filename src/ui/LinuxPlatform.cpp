@@ -58,12 +58,26 @@ int64_t LinuxPlatform::FileSize(const std::string& path) {
 
 bool LinuxPlatform::FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string LockFilePath(const std::string& name) {
-  std::string dir;
+std::string LockDir() {
   const char* rt = std::getenv("XDG_RUNTIME_DIR");
-  if (rt && *rt == '/') dir = rt;
-  else dir = "/tmp/lorvik-" + std::to_string(getuid());
-  MakePrivateDirs(dir);
+  if (rt && *rt == '/') {
+    MakePrivateDirs(rt);
+    return rt;
+  }
+  // The shared temporary folder: anybody could have made this folder first and
+  // could then take or fake the lock, so it must be ours and closed to others.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lorvik-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  struct stat st{};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+    return {};
+  return dir;
+}
+
+std::string LockFilePath(const std::string& name) {
+  const std::string dir = LockDir();
+  if (dir.empty()) return {};
   std::string safe;
   for (char c : name) safe.push_back((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_');
   return dir + "/" + safe + ".lock";
@@ -71,7 +85,9 @@ std::string LockFilePath(const std::string& name) {
 
 LockResult LinuxPlatform::AcquireInstanceLock(const std::string& name) {
   // An advisory lock dies with its process, so a crash never blocks the next start.
-  int fd = open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const std::string path = LockFilePath(name);
+  if (path.empty()) return LockResult::ForeignFolder;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return LockResult::Unavailable;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;

@@ -31,7 +31,10 @@ class LinuxPlatform : public Platform {
 // Where the database lives: LORVIK_HOME; else the executable's folder when it is
 // writable; else $XDG_DATA_HOME/Lorvik (~/.local/share/Lorvik). With a trailing '/'.
 std::string FindProgramDir();
-// The lock file for a name, in the user's runtime folder.
+// The folder for lock files: $XDG_RUNTIME_DIR, else $TMPDIR/lorvik-UID (/tmp
+// without TMPDIR), made 0700; empty when that folder is not ours alone.
+std::string LockDir();
+// The lock file for a name in LockDir(); empty when there is no safe folder.
 std::string LockFilePath(const std::string& name);
 
 class SystemClock : public Clock {

@@ -10,7 +10,9 @@ namespace lorvik {
 
 class SettingsStore;
 
-enum class LockResult { Acquired, AlreadyRunning, Unavailable };
+// ForeignFolder: the fallback lock folder belongs to another user or is open to
+// others, so a lock there would prove nothing.
+enum class LockResult { Acquired, AlreadyRunning, Unavailable, ForeignFolder };
 
 struct LocalTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;

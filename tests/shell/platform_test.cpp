@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -51,4 +55,32 @@ TEST(LinuxPlatform, ProcessesRunInTheirFolderWithQuotedArguments) {
   std::getline(in, where);
   EXPECT_EQ(where + "/", dir.Path());
   EXPECT_EQ(p.RunProcess("no-such-program-here", "", "", true), -1);
+}
+
+// Without a runtime folder the lock lives in a folder of the shared temporary
+// folder, which another user could have made first.
+TEST(LinuxPlatform, TheFallbackLockFolderMustBeOursAlone) {
+  TempDir tmp;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  const std::string folder = tmp.Path() + "lorvik-" + std::to_string(getuid());
+  {
+    PosixOnly p;
+    EXPECT_EQ(p.AcquireInstanceLock("Lorvik test"), LockResult::Acquired);
+    struct stat st{};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  chmod(folder.c_str(), 0777);  // opened to everybody
+  EXPECT_EQ(PosixOnly().AcquireInstanceLock("Lorvik test"), LockResult::ForeignFolder);
+  chmod(folder.c_str(), 0700);
+  if (getuid() == 0) {  // only root can hand the folder to somebody else
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(PosixOnly().AcquireInstanceLock("Lorvik test"), LockResult::ForeignFolder);
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+  }
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory_symlink(tmp.Path(), folder);  // a folder planted as a link
+  EXPECT_EQ(PosixOnly().AcquireInstanceLock("Lorvik test"), LockResult::ForeignFolder);
+  unsetenv("TMPDIR");
 }

@@ -106,6 +106,15 @@ TEST(StartUp, SecondInstanceIsRefused) {
   EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));  // never touched
 }
 
+TEST(StartUp, AForeignLockFolderIsRefusedWithAReason) {
+  Program p;
+  p.platform.lockResult = LockResult::ForeignFolder;
+  EXPECT_FALSE(p.Start());
+  ASSERT_EQ(p.screen.messages.size(), 1u);
+  EXPECT_EQ(p.screen.messages[0].text, kForeignLockFolder);
+  EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));
+}
+
 TEST(StartUp, WithoutALockTheProgramStillRuns) {
   Program p;
   p.platform.lockResult = LockResult::Unavailable;
