@@ -318,6 +318,35 @@ TEST_F(QtScreenTest, MarkLinkLooksLikeALinkWithoutChangingTheTextAndSetTextClear
   EXPECT_FALSE(c.charFormat().fontUnderline());
 }
 
+TEST_F(QtScreenTest, LinkMarksNeverSpreadToNewTextOrTyping) {
+  auto* content = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
+  auto underlinedAt = [&](int pos) {
+    QTextCursor c(content->document());
+    c.setPosition(pos);
+    return c.charFormat().fontUnderline();
+  };
+  screen.SetText(ContentEditor, "see @ID:2003-001 here");
+  screen.MarkLink(ContentEditor, 4, 4);
+  QTextCursor caret(content->document());
+  caret.setPosition(6);  // the caret inside the mark
+  content->setTextCursor(caret);
+  screen.SetText(ContentEditor, "the next record");  // loading another record
+  EXPECT_FALSE(underlinedAt(1));
+  EXPECT_FALSE(underlinedAt(15));
+  screen.SetText(ContentEditor, "");  // "Neu"
+  content->insertPlainText("typed");
+  EXPECT_FALSE(underlinedAt(3));
+
+  screen.SetText(ContentEditor, "see @ID:2003-001 here");
+  screen.MarkLink(ContentEditor, 4, 4);
+  caret.setPosition(8);  // right after "@ID:"
+  content->setTextCursor(caret);
+  content->insertPlainText("x");
+  EXPECT_EQ(screen.GetText(ContentEditor), "see @ID:x2003-001 here");
+  EXPECT_TRUE(underlinedAt(8));   // the mark keeps its look
+  EXPECT_FALSE(underlinedAt(9));  // what was typed after it does not
+}
+
 struct BoxCase {
   int flags;
   QMessageBox::Icon icon;

@@ -522,6 +522,11 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
       if (number == SourcesEditor || number == ContentEditor) {
         new AddressHighlighter(e->document());  // double clicks reach eventFilter through the application
       }
+      // Only the marked characters are a link: what the user types next to a
+      // mark is plain text.
+      connect(e, &QTextEdit::cursorPositionChanged, e, [e] {
+        if (e->currentCharFormat().fontUnderline()) e->setCurrentCharFormat(QTextCharFormat());
+      });
       if (number == ContentEditor) {
         QPalette pal = e->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -628,7 +633,16 @@ void QtScreen::SetText(int gadget, const std::string& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(t);
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-    e->setPlainText(t);  // also drops earlier link marks
+    // The editor would give the new text the format at the caret, which may
+    // stand in a link mark: start from plain characters.
+    e->setCurrentCharFormat(QTextCharFormat());
+    e->setPlainText(t);
+    const bool undo = e->document()->isUndoRedoEnabled();
+    e->document()->setUndoRedoEnabled(false);
+    QTextCursor all(e->document());
+    all.select(QTextCursor::Document);
+    all.setCharFormat(QTextCharFormat());
+    e->document()->setUndoRedoEnabled(undo);
     e->setCurrentCharFormat(QTextCharFormat());
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(t);
