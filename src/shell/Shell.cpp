@@ -104,7 +104,12 @@ void DispatchMenu(App& app, int item) {
     case MenuFormat: RunIdFormatting(app); break;
     case MenuViewer:
     case MenuNotePad:
-    case MenuHtml: set.sheetTarget = item - MenuViewer; break;
+    case MenuHtml:
+      set.sheetTarget = item - MenuViewer;
+      // The toolkit unticks a checked item that is chosen again; the chosen
+      // view always carries the mark.
+      s.SetMenuCheck(item, true);
+      break;
     case MenuPbMode:
       ToggleSetting(app, set.pbMode, MenuPbMode, "PBMode");
       s.Enable(RunSnippetButton, set.pbMode == 1);

@@ -222,6 +222,18 @@ TEST(Turn, TogglesWriteAtOnce) {
   EXPECT_EQ(p.Settings().Value("PBMode"), "0");
 }
 
+TEST(Turn, ExactlyOneDocumentViewCarriesTheMark) {
+  Program p;
+  ASSERT_TRUE(p.Start());
+  const int views[] = {MenuViewer, MenuNotePad, MenuHtml};
+  for (int chosen : {MenuNotePad, MenuNotePad, MenuHtml, MenuViewer, MenuViewer}) {
+    p.screen.menuChecked[chosen] = !p.screen.menuChecked[chosen];  // what the toolkit does on a click
+    p.Send(EventKind::Menu, chosen);
+    for (int v : views) EXPECT_EQ(p.screen.menuChecked[v], v == chosen) << chosen << " " << v;
+    EXPECT_EQ(p.Settings().Value("Druck"), std::to_string(chosen - MenuViewer));
+  }
+}
+
 TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
   struct Case {
     EventKind kind;

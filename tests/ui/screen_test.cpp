@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -502,6 +503,25 @@ TEST_F(QtScreenTest, ButtonsMenusCloseAndHeaderClicksReachTheProgram) {
   EXPECT_EQ(got[4].kind, EventKind::HeaderClick);
   EXPECT_EQ(got[4].number, 1);
   EXPECT_TRUE(screen.MainWindow()->isVisible());  // the program decides about closing
+}
+
+TEST_F(QtScreenTest, ARightClickInTheEmptyStructureTreeAsksForThePopup) {
+  ShowWindow();
+  screen.Show(RecordList, false);
+  screen.Show(RecordTree, true);
+  screen.TreeClear(RecordTree);
+  Settle();
+  sink.events.clear();
+  auto* t = static_cast<QTreeWidget*>(screen.GadgetWidget(RecordTree));
+  const QPoint at(20, 20);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(t->viewport(), &menu);
+  Settle();
+  auto got = sink.Significant();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].kind, EventKind::Gadget);
+  EXPECT_EQ(got[0].number, RecordTree);
+  EXPECT_EQ(got[0].type, 1);
 }
 
 TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {

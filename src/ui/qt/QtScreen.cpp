@@ -398,11 +398,11 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
                    pal.color(QPalette::Active, QPalette::HighlightedText));
       t->setPalette(pal);
       connect(t, &QTreeWidget::itemDoubleClicked, this, [this, number] { Post({EventKind::Gadget, number, 2, {}}); });
+      // The structure view is empty by design, so a right click anywhere in it
+      // offers the record popup.
       connect(t, &QTreeWidget::customContextMenuRequested, this, [this, t, number](const QPoint& pos) {
-        if (QTreeWidgetItem* item = t->itemAt(pos)) {
-          t->setCurrentItem(item);
-          Post({EventKind::Gadget, number, 1, {}});
-        }
+        if (QTreeWidgetItem* item = t->itemAt(pos)) t->setCurrentItem(item);
+        Post({EventKind::Gadget, number, 1, {}});
       });
       connect(t, &QTreeWidget::currentItemChanged, this, [this] { PostOther(); });
       t->hide();  // the structure view shows it in place of the list
