@@ -73,6 +73,7 @@ class QuietScreen : public Screen {
   bool IsMenuChecked(int) override { return false; }
   void ShowPopupMenu(int) override {}
   int DisplayMessage(const std::string&, const std::string&, int) override { return ResultOk; }
+  int DisplayMessageUtf8(const std::string&, const std::string&, int) override { return ResultOk; }
   std::string InputRequester(const std::string&, const std::string&, const std::string&) override { return prefix; }
   bool ChooseFont(FontSpec&) override { return false; }
   std::string OpenFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }

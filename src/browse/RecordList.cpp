@@ -96,10 +96,12 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   s.ListEndUpdate(RecordList);
 
   if (!normalised.empty()) {
-    if (condition.empty()) {
+    if (condition.empty() && field.empty()) {
       // The text is an ID here; "&" and "+" are ordinary characters of an ID.
       FindAndSelectRow(app, text, 0);
       s.Focus(IdField);
+    } else if (condition.empty()) {
+      s.Focus(SearchTextField);  // a search without a word lists everything
     } else {
       s.Focus(SearchTextField);
       s.SelectText(SearchTextField, 0, 255);

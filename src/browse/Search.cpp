@@ -51,8 +51,9 @@ std::string SearchCondition(App& app, const std::string& field, const std::strin
     if (word.empty()) continue;
     cond += cond.empty() ? std::string(" AND (") : joiner;
     cond += std::string(expr) + " LIKE ?";
-    // Stored texts carry an acute accent where an apostrophe was typed.
-    params.push_back("%" + SanitizeText(word, false) + "%");
+    // Stored texts carry an acute accent where an apostrophe was typed; IDs
+    // are stored exactly as typed.
+    params.push_back("%" + (field == "ID" ? word : SanitizeText(word, false)) + "%");
   }
   if (cond.empty()) return {};
   return cond + ")";

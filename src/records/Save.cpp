@@ -1,10 +1,10 @@
 #include "records/Save.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "browse/RecordList.h"
 #include "records/Record.h"
+#include "shell/Unstorable.h"
 #include "shell/Window.h"
 #include "storage/TextRules.h"
 
@@ -28,37 +28,10 @@ const char kOverwriteQuestion[] =
     "eingegeben werden.\r\n";
 
 // The six gadgets a save reads, with the captions the user knows them by.
-constexpr std::pair<int, const char*> kRecordGadgets[] = {
+constexpr NamedGadget kRecordGadgets[] = {
     {IdField, "ID"},           {TitleField, "Titel"},   {AuthorsField, "Autoren"},
     {KeywordsEditor, "Schlagworte"}, {SourcesEditor, "Quellen"}, {ContentEditor, "Inhalt"},
 };
-
-std::string CodePoint(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-  return buf;
-}
-
-// Names every character the editor holds that the stored texts cannot; empty
-// when everything can be saved as it is.
-std::string UnstorableReport(Screen& s) {
-  constexpr size_t kShownPerField = 12;
-  std::string lines;
-  for (const auto& [gadget, caption] : kRecordGadgets) {
-    const std::u32string chars = s.UnstorableCharacters(gadget);
-    if (chars.empty()) continue;
-    std::u32string distinct;
-    for (char32_t c : chars)
-      if (distinct.find(c) == std::u32string::npos) distinct += c;
-    lines += std::string(caption) + ":";
-    for (size_t i = 0; i < distinct.size() && i < kShownPerField; ++i) (lines += " ") += CodePoint(distinct[i]);
-    if (distinct.size() > kShownPerField) lines += " ...";
-    lines += "\r\n";
-  }
-  if (lines.empty()) return {};
-  return "Achtung, folgende Zeichen k\xF6nnen nicht gespeichert werden:\r\n\r\n" + lines +
-         "\r\nDie Daten wurden nicht gesichert. Bitte diese Zeichen\r\nersetzen oder entfernen.\r\n";
-}
 
 }  // namespace
 
@@ -67,9 +40,12 @@ void SaveRecord(App& app, const std::string& id) {
   Database& db = app.db;
   // Checked before anything else: a text the file cannot hold must not be
   // stored with question marks in place of what the user typed.
-  const std::string unstorable = UnstorableReport(s);
+  const std::string unstorable = UnstorableLines(s, kRecordGadgets);
   if (!unstorable.empty()) {
-    app.Message(unstorable, MbIconWarning | MbOk);
+    s.DisplayMessageUtf8(kWindowTitle,
+                         "Achtung, folgende Zeichen k\xC3\xB6nnen nicht gespeichert werden:\r\n\r\n" + unstorable +
+                             "\r\nDie Daten wurden nicht gesichert. Bitte diese Zeichen\r\nersetzen oder entfernen.\r\n",
+                         MbIconWarning | MbOk);
     return;
   }
   if (id.empty()) {

@@ -11,6 +11,7 @@
 #include "records/Record.h"
 #include "records/Save.h"
 #include "shell/EditorAssist.h"
+#include "shell/Unstorable.h"
 #include "shell/Window.h"
 #include "snippet/Snippet.h"
 #include "storage/Schema.h"
@@ -29,6 +30,24 @@ void ToggleSetting(App& app, int& value, int item, const char* name) {
   value = value == 0 ? 1 : 0;
   app.screen.SetMenuCheck(item, value != 0);
   app.platform.Settings().WriteText(kLorvikKey, name, std::to_string(value));
+}
+
+constexpr NamedGadget kSearchGadgets[] = {{SearchTextField, "Suchtext"}};
+
+// A search for a character the stored texts cannot hold would search for "?".
+void SearchFromFields(App& app) {
+  Screen& s = app.screen;
+  const std::string unsearchable = UnstorableLines(s, kSearchGadgets);
+  if (!unsearchable.empty()) {
+    s.DisplayMessageUtf8(kWindowTitle,
+                         "Achtung, folgende Zeichen k\xC3\xB6nnen nicht gesucht werden:\r\n\r\n" + unsearchable +
+                             "\r\nDie Suche wurde nicht ausgef\xC3\xBChrt. Bitte diese Zeichen\r\nersetzen oder "
+                             "entfernen.\r\n",
+                         MbIconWarning | MbOk);
+    s.Focus(SearchTextField);
+    return;
+  }
+  ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
 }
 
 void DispatchGadget(App& app, const Event& e) {
@@ -55,7 +74,7 @@ void DispatchGadget(App& app, const Event& e) {
       if (st.settings.pbMode != 0) RunSnippet(app, s.GetText(ContentEditor));
       break;
     case SheetButton: ShowRecordSheet(app, st.currentKey, -1); break;
-    case SearchButton: ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField)); break;
+    case SearchButton: SearchFromFields(app); break;
     case StructureButton: ShowStructureView(app); break;
     case KeywordListButton: PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
     case AuthorListButton: PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
@@ -138,7 +157,7 @@ void DispatchKey(App& app, int key) {
   const int focus = s.FocusedGadget();
   if (key == 13) {
     switch (focus) {
-      case SearchTextField: ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField)); break;
+      case SearchTextField: SearchFromFields(app); break;
       case IdField: CheckIdField(app); break;
       case TitleField: s.Focus(AuthorsField); break;
       case AuthorsField: s.Focus(KeywordsEditor); break;

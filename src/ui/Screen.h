@@ -116,6 +116,9 @@ class Screen {
 
   // Modal pieces: each returns when the user has answered.
   virtual int DisplayMessage(const std::string& caption, const std::string& text, int flags) = 0;
+  // The same box with a UTF-8 text: for naming characters that Windows-1252
+  // cannot hold. The caption is Windows-1252 as everywhere.
+  virtual int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) = 0;
   virtual std::string InputRequester(const std::string& title, const std::string& prompt,
                                      const std::string& defaultText) = 0;
   // Returns false when the user cancels; on true `font` holds the choice.

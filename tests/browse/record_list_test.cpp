@@ -78,6 +78,8 @@ TEST_F(ListTest, SearchModeConditionsAndFocus) {
   t.Put("2003-002", "Wein und K\xE4se", "Meier");
   t.Put("2003-003", "Nur Wein", "Huber");
   t.Put("2003-004", "K\xE4se allein", "Meier, Hans");
+  t.Put("2003-005", "it\xB4s stored", "O\xB4" "Brien");  // a typed apostrophe, as a save stores it
+  t.Put("O'2", "Quote in the ID");                     // an ID keeps its apostrophe
   s.SetState(AndOption, 1);
   struct Case {
     const char* field;
@@ -93,7 +95,9 @@ TEST_F(ListTest, SearchModeConditionsAndFocus) {
       {"AUTHOR", "Meier", true, {"2003-004", "2003-002"}, "Meier"},
       {"TITLE", "Nur    Wein", true, {"2003-003"}, "Nur  Wein"},
       {"TITLE", " Wein", true, {"2003-002", "2003-003"}, " Wein"},
-      {"TITLE", "it's", true, {}, "it's"},
+      {"TITLE", "it's", true, {"2003-005"}, "it's"},
+      {"AUTHOR", "O'Brien", true, {"2003-005"}, "O'Brien"},
+      {"ID", "O'2", true, {"O'2"}, "O'2"},
       {"KEY", "Datenbank", true, {"2003-001"}, "Datenbank"},
   };
   for (const Case& c : cases) {
@@ -128,9 +132,22 @@ TEST_F(ListTest, SearchShowsTheFieldInTheCombo) {
 }
 
 TEST_F(ListTest, EmptyFieldOrTextListsAll) {
-  for (auto [field, text] : {std::pair{"", "x"}, {"TITLE", ""}, {"TITLE", " & + "}}) {
-    ListRecords(app, field, text);
-    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]") << field << "|" << text;
+  struct Case {
+    const char* field;
+    const char* text;
+    int focus;  // -1: left where it was
+  } cases[] = {
+      {"", "x", IdField},  // an ID to highlight after a save
+      {"TITLE", "", -1},
+      {"TITLE", " & + ", SearchTextField},  // a search without a word stays a search
+      {"ID", "   ", SearchTextField},
+  };
+  for (const Case& c : cases) {
+    s.focus = TitleField;
+    ListRecords(app, c.field, c.text);
+    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]") << c.field << "|" << c.text;
+    EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
+    EXPECT_EQ(s.focus, c.focus < 0 ? TitleField : c.focus) << c.field << "|" << c.text;
   }
 }
 

@@ -125,6 +125,10 @@ class FakeScreen : public Screen {
   bool IsMenuChecked(int item) override { return menuChecked[item]; }
   void ShowPopupMenu(int menu) override { popups.push_back(menu); }
   int DisplayMessage(const std::string& caption, const std::string& text, int flags) override;
+  // Recorded like the others; the text stays UTF-8.
+  int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) override {
+    return DisplayMessage(caption, utf8Text, flags);
+  }
   std::string InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
   bool ChooseFont(FontSpec& font) override;

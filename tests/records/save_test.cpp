@@ -161,8 +161,10 @@ TEST_F(SaveTest, UnstorableCharactersAreNamedAndNothingIsSaved) {
   const ShownMessage& m = s.messages[0];
   EXPECT_EQ(m.flags, MbIconWarning | MbOk);
   EXPECT_EQ(m.caption, kWindowTitle);
-  EXPECT_NE(m.text.find("Titel: U+0142 U+4E2D\r\n"), std::string::npos) << m.text;
-  EXPECT_NE(m.text.find("Inhalt: U+1F600\r\n"), std::string::npos) << m.text;
+  // UTF-8: each character beside its code.
+  EXPECT_NE(m.text.find("Titel: \xC5\x82 U+0142, \xE4\xB8\xAD U+4E2D\r\n"), std::string::npos) << m.text;
+  EXPECT_NE(m.text.find("Inhalt: \xF0\x9F\x98\x80 U+1F600\r\n"), std::string::npos) << m.text;
+  EXPECT_EQ(m.text.rfind("Achtung, folgende Zeichen k\xC3\xB6nnen nicht gespeichert werden:", 0), 0u);
   EXPECT_EQ(m.text.find("Autoren"), std::string::npos);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-002"}), 0);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Autor"}), 0);

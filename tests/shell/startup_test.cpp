@@ -323,6 +323,27 @@ TEST(Turn, EnterInTheSearchFieldSearches) {
   EXPECT_EQ(p.screen.Column(RecordList, 0), std::vector<std::string>{"2003-001"});
 }
 
+TEST(Turn, ASearchForCharactersTheTextsCannotHoldIsNotRun) {
+  for (EventKind how : {EventKind::Gadget, EventKind::Key}) {
+    Program p;
+    ASSERT_TRUE(p.Start());
+    p.screen.SetState(CategoryCombo, 2);  // TITLE
+    p.screen.SetText(SearchTextField, "?\xF3" "d?");  // what the field gives for "\u0141\u00F3d\u017A"
+    p.screen.G(SearchTextField).unstorable = U"\u0141\u017A";
+    p.screen.Focus(SearchTextField);
+    if (how == EventKind::Gadget)
+      p.Send(EventKind::Gadget, SearchButton);
+    else
+      p.Send(EventKind::Key, 13);
+    ASSERT_EQ(p.screen.messages.size(), 1u);
+    EXPECT_NE(p.screen.messages[0].text.find("Suchtext: \xC5\x81 U+0141, \xC5\xBA U+017A\r\n"), std::string::npos)
+        << p.screen.messages[0].text;
+    EXPECT_EQ(p.screen.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");  // no search ran
+    EXPECT_EQ(p.screen.G(SearchTextField).text, "?\xF3" "d?");                      // the text is kept
+    EXPECT_EQ(p.screen.focus, SearchTextField);
+  }
+}
+
 TEST(Turn, LinksOpenWithTheirFolderAsWorkingDirectory) {
   Program p;
   ASSERT_TRUE(p.Start());

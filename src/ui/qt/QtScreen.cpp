@@ -979,11 +979,19 @@ void QtScreen::ShowPopupMenu(int menu) {
 // Modal pieces.
 
 int QtScreen::DisplayMessage(const std::string& caption, const std::string& text, int flags) {
+  return MessageBox(caption, ToQt(text), flags);
+}
+
+int QtScreen::DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) {
+  return MessageBox(caption, QString::fromUtf8(utf8Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), flags);
+}
+
+int QtScreen::MessageBox(const std::string& caption, const QString& text, int flags) {
   ModalScope modal(*this);
   QMessageBox box(DialogParent());
   box.setWindowTitle(ToQt(caption));
   box.setTextFormat(Qt::PlainText);
-  box.setText(ToQt(text));
+  box.setText(text);
   const int icon = flags & 0x70;
   box.setIcon(icon == MbIconWarning ? QMessageBox::Warning
               : icon == MbIconInformation ? QMessageBox::Information

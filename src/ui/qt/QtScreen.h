@@ -89,6 +89,7 @@ class QtScreen : public QObject, public Screen {
   bool IsMenuChecked(int item) override;
   void ShowPopupMenu(int menu) override;
   int DisplayMessage(const std::string& caption, const std::string& text, int flags) override;
+  int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) override;
   std::string InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
   bool ChooseFont(FontSpec& font) override;
@@ -107,6 +108,7 @@ class QtScreen : public QObject, public Screen {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  int MessageBox(const std::string& caption, const QString& text, int flags);
   struct ListState;
   class ModalScope;
 
