@@ -6,5 +6,5 @@ bash scripts/build.sh
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/lorvik
 else
-  exec xvfb-run -a -s '-screen 0 1024x768x24' build/lorvik
+  exec xvfb-run -a -s '-screen 0 1024x768x24 -noreset' build/lorvik
 fi

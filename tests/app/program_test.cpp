@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 
 // What the window manager sends when the user clicks the close box.
 bool SendCloseRequest(unsigned long window);
+// True once the X server accepts a connection (waits up to a deadline).
+bool DisplayReachable();
 
 namespace {
 std::string Shell(const std::string& command) {
@@ -75,13 +77,27 @@ class RunningProgram {
   // The main window's X id, or "" when it did not appear within the time
   // (generous: a loaded machine starts slowly).
   std::string Window() {
-    for (int i = 0; i < 300; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
       std::string w = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'Lorvik' 2>/dev/null | head -1");
       if (!w.empty()) return w;
       std::this_thread::sleep_for(100ms);
     }
     Shell("import -window root /tmp/lorvik-no-window.png");
     return "";
+  }
+  // How many windows of the program are shown (the main window, menus, boxes).
+  int VisibleWindows() {
+    return std::atoi(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | wc -l").c_str());
+  }
+  // Waits until more than `count` windows are shown; false at the deadline.
+  bool WaitForMoreWindowsThan(int count, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (VisibleWindows() > count) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
   // Exit code, or -1 when it did not end in time.
   int WaitForExit(std::chrono::milliseconds limit = 10s) {
@@ -148,6 +164,7 @@ class Program : public ::testing::Test {
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (scripts/test.sh provides one)";
     if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    ASSERT_TRUE(DisplayReachable()) << "the X server " << getenv("DISPLAY") << " accepts no connection";
   }
   lorvik::test::TempDir dir;
 };
@@ -173,11 +190,10 @@ TEST_F(Program, FirstStartThenEndFromTheMenuSavesTheFonts) {
 
   // Forget the fonts, then choose Konfiguration > Ende: the end writes them back.
   p.WriteSettings(WithoutFontLines(settings));
+  const int shown = p.VisibleWindows();
   ClickAt(window, 40, 10);  // the menu "Konfiguration"
-  std::this_thread::sleep_for(500ms);
-  Shell("xdotool key Up");
-  std::this_thread::sleep_for(200ms);
-  Shell("xdotool key Return");
+  ASSERT_TRUE(p.WaitForMoreWindowsThan(shown)) << "the menu did not open";
+  Shell("xdotool key Up Return");  // the last item, "Ende"
   EXPECT_EQ(p.WaitForExit(), 0);
   const std::string after = p.Settings();
   for (const char* line : {"Schrift_A=Tahoma", "Size_A=8", "Schrift_S=Courier New", "Size_S=9", "Schrift_D=Courier New"})
@@ -193,7 +209,7 @@ TEST_F(Program, CloseBoxEndsLikeEndAndASecondCopyIsRefused) {
   {  // A second copy with the same lock folder shows its box and ends by itself.
     RunningProgram second(dir.Path());
     std::string box;
-    for (int i = 0; i < 100 && box.empty(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s; box.empty() && std::chrono::steady_clock::now() < end;) {
       box = Shell("xdotool search --name '^Lorvik \\(Merkwerk-Datenbank\\) v0.9f$' | grep -v " + window + " | head -1");
       std::this_thread::sleep_for(100ms);
     }

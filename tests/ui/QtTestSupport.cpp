@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
 #include <memory>
@@ -39,14 +40,22 @@ void Settle(int rounds) {
 }
 
 void WhenModal(std::function<void(QWidget*)> act) {
+  // A deadline, so that a window that never comes fails this test instead of
+  // leaving a watcher behind that answers the next test's window.
+  constexpr qint64 kDeadlineMs = 30000;
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
+  QElapsedTimer since;
+  since.start();
+  QObject::connect(timer, &QTimer::timeout, [timer, act, since] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w && since.elapsed() < kDeadlineMs) return;
+    timer->stop();
+    timer->deleteLater();
+    if (w)
       act(w);
-    }
+    else
+      ADD_FAILURE() << "no modal window appeared within " << kDeadlineMs << " ms";
   });
   timer->start();
 }
