@@ -52,3 +52,14 @@ TEST(LinuxPlatform, ProcessesRunInTheirFolderWithQuotedArguments) {
   EXPECT_EQ(where + "/", dir.Path());
   EXPECT_EQ(p.RunProcess("no-such-program-here", "", "", true), -1);
 }
+
+TEST(LinuxPlatform, ProgramsInstalledInSystemFoldersKeepTheirDataPerUser) {
+  struct Case {
+    const char* dir;
+    bool system;
+  };
+  const Case cases[] = {{"/usr/bin/", true},          {"/usr/local/bin/", true}, {"/bin/", true},
+                        {"/usr/games/", true},        {"/usr/bin/lorvik/", false}, {"/home/anna/lorvik/", false},
+                        {"/opt/lorvik/", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSystemProgramFolder(c.dir), c.system) << c.dir;
+}
