@@ -185,5 +185,23 @@ TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
   }
 }
 
+TEST_F(ToolkitTest, AGroupBoxFrameRunsThroughItsTitleSoTheTimestampLiesInsideIt) {
+  RecordingSink sink;
+  QtScreen screen{&sink};
+  screen.BuildMainWindow("Lorvik");
+  ApplyStartUpFonts(screen, {"Tahoma", 8});
+  QWidget* frame = screen.GadgetWidget(LastChangeFrame);
+  const QImage image = frame->grab().toImage();
+  const QColor background = frame->palette().color(QPalette::Window);
+  // The frame's top line, looked for at its right end, away from the title.
+  int line = -1;
+  for (int y = 0; y < image.height() && line < 0; ++y)
+    if (image.pixelColor(image.width() - 10, y) != background) line = y;
+  ASSERT_GE(line, 0);
+  const int labelTop = screen.GadgetWidget(LastChangeLabel)->y();  // 318 as drawn
+  EXPECT_LT(frame->y() + line, labelTop);
+  EXPECT_GT(frame->y() + line, frame->y() + 2);  // through the title, not above it
+}
+
 }  // namespace
 }  // namespace lorvik::test

@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "ui/qt/GroupBoxStyle.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtText.h"
@@ -392,6 +393,7 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
   switch (gadget.kind) {
     case GadgetKind::GroupBox: {
       w = new QGroupBox(caption, parent);
+      w->setStyle(TitleOnFrameStyle());
       break;
     }
     case GadgetKind::Label: {
