@@ -1,12 +1,15 @@
 #include "ui/qt/Toolkit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
+
+#include "ui/qt/Pictures.h"
 
 namespace lorvik::qt {
 namespace {
@@ -69,6 +72,10 @@ void PrepareToolkit() {
   if (done) return;
   InstallFaceStandIns();
   InstallGermanTexts();
+  // The desktop matches the windows to the menu entry "lorvik.desktop".
+  QGuiApplication::setDesktopFileName(QStringLiteral("lorvik"));
+  InitPictureResources();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lorvik/icons/lorvik.svg")));
   done = true;
 }
 
