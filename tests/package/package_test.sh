@@ -25,12 +25,18 @@ apt_opts=(-y -qq -o DPkg::Lock::Timeout=300)
 installed() { dpkg-query -W -f='${Status}' lorvik 2>/dev/null | grep -q 'ok installed'; }
 if installed; then echo "note: a lorvik package was installed before the test; it is replaced and removed"; fi
 
+# A program that mistook its system folder for its own would leave its database there.
+stray=/usr/bin/LorvikDB.LVB
+stray_before=false
+[ -e "$stray" ] && stray_before=true
+
 work=$(mktemp -d /tmp/lorvik-package.XXXXXX)
 chmod 755 "$work"  # apt reads the package file as its own unprivileged user
 program=""
 cleanup() {
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
   if installed; then apt-get purge "${apt_opts[@]}" lorvik >/dev/null 2>&1 || true; fi
+  $stray_before || rm -f "$stray"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -113,7 +119,7 @@ title=$(xdotool getwindowname "$window")
 [ "$title" = "Lorvik (Merkwerk-Datenbank) v0.9f" ] || fail "window title: $title"
 database="$home/.local/share/Lorvik/LorvikDB.LVB"
 [ -s "$database" ] || fail "no database in the XDG data folder ($database)"
-[ ! -e /usr/bin/LorvikDB.LVB ] || fail "the installed program wrote its database into /usr/bin"
+$stray_before || [ ! -e "$stray" ] || fail "the installed program wrote its database into /usr/bin"
 [ -f "$home/.config/Lorvik/Lorvik.conf" ] || fail "no settings in the XDG config folder"
 kill "$program"
 wait "$program" 2>/dev/null || true
