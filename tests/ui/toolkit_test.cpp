@@ -181,6 +181,8 @@ TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
     auto* list = static_cast<QTreeView*>(screen.GadgetWidget(RecordList));
     EXPECT_NEAR(list->header()->sectionSize(0), 90 * scale, 1);
     EXPECT_NEAR(list->header()->sectionSize(1), 260 * scale, 1);
+    QWidget* combo = screen.GadgetWidget(CategoryCombo);
+    EXPECT_EQ(combo->height(), combo->sizeHint().height());  // as high as its font needs
     ExpectNothingClips(screen, (font.face + " " + std::to_string(font.points)).c_str());
   }
 }

@@ -759,6 +759,8 @@ void QtScreen::SetFont(int gadget, const FontSpec& font) {
   // Start-up gives every gadget GeneralFont, the first gadget included; only
   // the content editor and the timestamp get another font later.
   if (gadget == MainGadgets().front().number) ApplyScale(LayoutScale(f));
+  // A closed drop-down list is as high as its font needs.
+  if (const GadgetSpec* spec = FindGadget(gadget); spec && spec->kind == GadgetKind::ComboBox) Place(w, *spec);
 }
 
 void QtScreen::SetFlatLook(int gadget) {
