@@ -8,6 +8,7 @@
 #include "ui/LinuxPlatform.h"
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtScreen.h"
+#include "ui/qt/Toolkit.h"
 
 namespace {
 // The screen needs somewhere to send events before the shell that receives
@@ -24,6 +25,7 @@ class ForwardingSink : public lorvik::EventSink {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  lorvik::qt::PrepareToolkit();
   const std::string programDir = lorvik::FindProgramDir();
   // A failure here is harmless: every file name is made absolute from programDir.
   [[maybe_unused]] const int changed = chdir(programDir.c_str());

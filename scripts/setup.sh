@@ -5,7 +5,9 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libx11-dev
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-      xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation)
+      xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
+      fonts-wine qt6-translations-l10n qt6-qpa-plugins
+      dpkg-dev lintian)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -119,6 +119,17 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::string& arg
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool IsSystemProgramFolder(const std::string& dir) {
+  // Where packages put programs. Root can write there, but a database beside
+  // the system's programs would be shared by nobody and removed by nothing.
+  static constexpr const char* kSystemFolders[] = {"/usr/bin/",       "/usr/sbin/", "/bin/",
+                                                   "/sbin/",          "/usr/games/", "/usr/local/bin/",
+                                                   "/usr/local/games/"};
+  for (const char* folder : kSystemFolders)
+    if (dir == folder) return true;
+  return false;
+}
+
 std::string FindProgramDir() {
   auto withSlash = [](std::string d) {
     if (d.empty() || d.back() != '/') d.push_back('/');
@@ -133,7 +144,7 @@ std::string FindProgramDir() {
   if (n > 0) {
     std::string path(exe, static_cast<size_t>(n));
     std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    if (access(dir.c_str(), W_OK) == 0) return dir;
+    if (!IsSystemProgramFolder(dir) && access(dir.c_str(), W_OK) == 0) return dir;
   }
   std::string data;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') data = x;

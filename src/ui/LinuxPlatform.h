@@ -29,8 +29,12 @@ class LinuxPlatform : public Platform {
 };
 
 // Where the database lives: LORVIK_HOME; else the executable's folder when it is
-// writable; else $XDG_DATA_HOME/Lorvik (~/.local/share/Lorvik). With a trailing '/'.
+// writable and not a system folder; else $XDG_DATA_HOME/Lorvik
+// (~/.local/share/Lorvik). With a trailing '/'.
 std::string FindProgramDir();
+// The folders that installed programs live in (with a trailing '/'): never the
+// program folder, even for a user who may write there.
+bool IsSystemProgramFolder(const std::string& dir);
 // The folder for lock files: $XDG_RUNTIME_DIR, else $TMPDIR/lorvik-UID (/tmp
 // without TMPDIR), made 0700; empty when that folder is not ours alone.
 std::string LockDir();

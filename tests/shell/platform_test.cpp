@@ -84,3 +84,14 @@ TEST(LinuxPlatform, TheFallbackLockFolderMustBeOursAlone) {
   EXPECT_EQ(PosixOnly().AcquireInstanceLock("Lorvik test"), LockResult::ForeignFolder);
   unsetenv("TMPDIR");
 }
+
+TEST(LinuxPlatform, ProgramsInstalledInSystemFoldersKeepTheirDataPerUser) {
+  struct Case {
+    const char* dir;
+    bool system;
+  };
+  const Case cases[] = {{"/usr/bin/", true},          {"/usr/local/bin/", true}, {"/bin/", true},
+                        {"/usr/games/", true},        {"/usr/bin/lorvik/", false}, {"/home/anna/lorvik/", false},
+                        {"/opt/lorvik/", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSystemProgramFolder(c.dir), c.system) << c.dir;
+}

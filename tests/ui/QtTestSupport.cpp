@@ -42,7 +42,7 @@ void Settle(int rounds) {
 void WhenModal(std::function<void(QWidget*)> act) {
   // A deadline, so that a window that never comes fails this test instead of
   // leaving a watcher behind that answers the next test's window.
-  constexpr qint64 kDeadlineMs = 30000;
+  static constexpr qint64 kDeadlineMs = 30000;
   auto* timer = new QTimer;
   timer->setInterval(10);
   QElapsedTimer since;

@@ -38,9 +38,12 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "ui/qt/GroupBoxStyle.h"
+#include "ui/qt/LayoutScale.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/RecordListModel.h"
+#include "ui/qt/Toolkit.h"
 
 namespace lorvik {
 using namespace lorvik::qt;
@@ -180,6 +183,20 @@ QString WidgetText(QWidget* w) {
   return {};
 }
 
+// A message box breaks its lines again at half the screen's width. The
+// program's texts bring their own line breaks (the about text is laid out in
+// lines of up to 70 characters), so each line stays whole while it fits the screen.
+void KeepLinesUnwrapped(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!label) return;
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : label->text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() * 3 / 4 : 640;
+  label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), room));
+}
+
 }  // namespace
 
 // Progress window (window 4).
@@ -231,6 +248,7 @@ class ProgressWindow : public QWidget {
 struct QtScreen::ListState {
   ReportView* view = nullptr;
   RecordListModel* model = nullptr;
+  QList<int> widths;  // as drawn, before scaling
   int depth = 0;
   bool cleared = false;
   int savedCurrent = -1, savedHighlight = -1;
@@ -345,7 +363,7 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   frame->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   // GeneralFont's defaults until the program gives each gadget its font.
-  frame->setFont(QFont(QStringLiteral("Tahoma"), 8));
+  frame->setFont(DrawnFont());
 
   auto* client = new QWidget(frame);
   client->setObjectName("ClientArea");
@@ -370,12 +388,12 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
 
 void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
-  const QRect place(gadget.x, gadget.y, gadget.width, gadget.height);
   QWidget* w = nullptr;
   const int number = gadget.number;
   switch (gadget.kind) {
     case GadgetKind::GroupBox: {
       w = new QGroupBox(caption, parent);
+      w->setStyle(TitleOnFrameStyle());
       break;
     }
     case GadgetKind::Label: {
@@ -443,7 +461,9 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
       // "ID" comes with the list; start-up adds the other columns.
       const auto columns = RecordListColumns();
       m->AddColumn(caption);
-      h->resizeSection(0, !columns.empty() ? columns[0].width : 90);
+      const int idWidth = !columns.empty() ? columns[0].width : 90;
+      lists_[number]->widths = {idWidth};
+      h->resizeSection(0, ScaledLength(idWidth, scale_));
 
       connect(h, &QHeaderView::sectionClicked, this,
               [this](int logical) { Post({EventKind::HeaderClick, logical, 0, {}}); });
@@ -539,12 +559,30 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
     }
   }
   w->setObjectName(QString::fromLatin1(gadget.name));
-  if (gadget.kind == GadgetKind::ComboBox)
-    place.height() > w->sizeHint().height() ? w->setGeometry(place.x(), place.y(), place.width(), w->sizeHint().height())
-                                            : w->setGeometry(place);
+  Place(w, gadget);
+  Register(number, w);
+}
+
+void QtScreen::Place(QWidget* w, const GadgetSpec& gadget) const {
+  const QRect place = ScaledRect(QRect(gadget.x, gadget.y, gadget.width, gadget.height), scale_);
+  // A drop-down list's height is that of its open list; the closed box keeps its own.
+  if (gadget.kind == GadgetKind::ComboBox && place.height() > w->sizeHint().height())
+    w->setGeometry(place.x(), place.y(), place.width(), w->sizeHint().height());
   else
     w->setGeometry(place);
-  Register(number, w);
+}
+
+void QtScreen::ApplyScale(double scale) {
+  if (!main_ || scale == scale_) return;
+  scale_ = scale;
+  if (QWidget* client = main_->centralWidget())
+    client->setFixedSize(ScaledLength(kMainClientWidth, scale), ScaledLength(kMainClientHeight, scale));
+  for (const GadgetSpec& gadget : MainGadgets())
+    if (QWidget* w = GadgetWidget(gadget.number)) Place(w, gadget);
+  for (auto& [number, l] : lists_)
+    for (qsizetype c = 0; c < l->widths.size(); ++c)
+      l->view->header()->resizeSection(static_cast<int>(c), ScaledLength(l->widths[c], scale));
+  main_->adjustSize();
 }
 
 QAction* QtScreen::AddItem(QMenu* menu, int item, const char* text) {
@@ -732,6 +770,11 @@ void QtScreen::SetFont(int gadget, const FontSpec& font) {
   f.setStyleHint(QFont::AnyStyle);
   f.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
   w->setFont(f);
+  // Start-up gives every gadget GeneralFont, the first gadget included; only
+  // the content editor and the timestamp get another font later.
+  if (gadget == MainGadgets().front().number) ApplyScale(LayoutScale(f));
+  // A closed drop-down list is as high as its font needs.
+  if (const GadgetSpec* spec = FindGadget(gadget); spec && spec->kind == GadgetKind::ComboBox) Place(w, *spec);
 }
 
 void QtScreen::SetFlatLook(int gadget) {
@@ -803,7 +846,8 @@ void QtScreen::ListAddColumn(int gadget, const std::string& title, int width) {
   ListState* l = List(gadget);
   if (!l) return;
   l->model->AddColumn(ToQt(title));
-  l->view->header()->resizeSection(l->model->columnCount() - 1, width);
+  l->widths.push_back(width);
+  l->view->header()->resizeSection(l->model->columnCount() - 1, ScaledLength(width, scale_));
 }
 
 void QtScreen::ListBeginUpdate(int gadget) {
@@ -992,6 +1036,7 @@ int QtScreen::MessageBox(const std::string& caption, const QString& text, int fl
   box.setWindowTitle(ToQt(caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
+  KeepLinesUnwrapped(box);
   const int icon = flags & 0x70;
   box.setIcon(icon == MbIconWarning ? QMessageBox::Warning
               : icon == MbIconInformation ? QMessageBox::Information
@@ -1039,12 +1084,18 @@ std::string QtScreen::InputRequester(const std::string& title, const std::string
 
 bool QtScreen::ChooseFont(FontSpec& font) {
   ModalScope modal(*this);
-  QFont initial(ToQt(font.face));
+  // The chooser lists the faces that draw, so it opens on the one that draws
+  // this font: changing only the size must not change the face.
+  const QString drawn = ResolvedFace(ToQt(font.face));
+  QFont initial(drawn);
   initial.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, initial, DialogParent());
-  if (!ok) return false;
-  font.face = FromQt(chosen.family());
+  QFontDialog chooser(initial, DialogParent());
+  chooser.setObjectName("FontChooser");
+  chooser.setOption(QFontDialog::DontUseNativeDialog);  // the toolkit's own, in German
+  if (chooser.exec() != QDialog::Accepted) return false;
+  const QFont chosen = chooser.selectedFont();
+  // An unchanged face keeps its stored name ("Courier New", not its stand-in).
+  if (chosen.family() != drawn) font.face = FromQt(chosen.family());
   font.points = chosen.pointSize() > 0 ? chosen.pointSize() : static_cast<int>(chosen.pointSizeF());
   return true;
 }

@@ -113,6 +113,9 @@ class QtScreen : public QObject, public Screen {
   class ModalScope;
 
   void BuildGadget(const GadgetSpec& gadget, QWidget* parent);
+  void Place(QWidget* widget, const GadgetSpec& gadget) const;
+  // Grows the window and every gadget for a general font larger than drawn.
+  void ApplyScale(double scale);
   void BuildMenus();
   void AddMenuEntries(QMenu* top, std::span<const MenuEntry> entries);
   QAction* AddItem(QMenu* menu, int item, const char* text);
@@ -137,6 +140,7 @@ class QtScreen : public QObject, public Screen {
   QMenu* recordPopup_ = nullptr;
   QMenu* editorPopup_ = nullptr;
   std::unique_ptr<ProgressWindow> progress_;
+  double scale_ = 1.0;
 
   bool delivering_ = false;
   int modalDepth_ = 0;

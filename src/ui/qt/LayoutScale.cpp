@@ -1,0 +1,36 @@
+#include "ui/qt/LayoutScale.h"
+
+#include <QFontMetricsF>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+namespace lorvik::qt {
+namespace {
+// Captions of the window's tightest places, and an ID in the program's format.
+const QString& SampleText() {
+  static const QString text = QString::fromUtf8("Letzte Änderung Schlagworte Kategorie ID-Scan UND ODER 2003-06_12");
+  return text;
+}
+}  // namespace
+
+QFont DrawnFont() { return QFont(QStringLiteral("Tahoma"), 8); }
+
+double LayoutScale(const QFont& general) {
+  const QFontMetricsF drawn(DrawnFont());
+  const QFontMetricsF chosen(general);
+  const double height = chosen.height() / drawn.height();
+  const double width = chosen.horizontalAdvance(SampleText()) / drawn.horizontalAdvance(SampleText());
+  return std::max({1.0, height, width});
+}
+
+int ScaledLength(int length, double scale) { return static_cast<int>(std::lround(length * scale)); }
+
+QRect ScaledRect(const QRect& place, double scale) {
+  const int left = ScaledLength(place.x(), scale);
+  const int top = ScaledLength(place.y(), scale);
+  return QRect(left, top, ScaledLength(place.x() + place.width(), scale) - left,
+               ScaledLength(place.y() + place.height(), scale) - top);
+}
+
+}  // namespace lorvik::qt
