@@ -85,7 +85,7 @@ std::string BuildRecordQuery() {
 
 void ShowRecord(App& app, const std::string& id) {
   Screen& s = app.screen;
-  if (id == "-1") {
+  if (id == kNewRecordId) {
     if (app.Warnings() && !s.GetText(IdField).empty()) {
       if (app.Message(kNewRecordWarning, MbIconWarning | MbOkCancel) == ResultCancel) return;
     }

@@ -18,7 +18,10 @@ std::string RecordTimestamp(Clock& clock);
 std::string FormatTimestamp(const std::string& t);
 // The query that reads one record whole; its one parameter is the ID.
 std::string BuildRecordQuery();
-// "-1" prepares a new record; any other text loads that record.
+// The ID that stands for "a new record" in ShowRecord.
+inline const char* const kNewRecordId = "-1";
+
+// kNewRecordId prepares a new record; any other text loads that record.
 void ShowRecord(App& app, const std::string& id);
 // Marks every occurrence of `text` in the editor as a link.
 void MarkLinks(App& app, const std::string& text, int gadget);

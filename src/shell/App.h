@@ -3,6 +3,7 @@
 // and the state the shell keeps while the program runs.
 #include <string>
 
+#include "shell/Commands.h"
 #include "shell/Settings.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -37,6 +38,7 @@ struct App {
   Database& db;
   Clock& clock;
   AppState state;
+  Commands* commands = &ProgramCommands();
 
   bool Warnings() const { return state.settings.hinweis != 0; }
   // A message box with the program's caption.

@@ -47,41 +47,41 @@ void SearchFromFields(App& app) {
     s.Focus(SearchTextField);
     return;
   }
-  ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
+  app.commands->ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
 }
 
 void DispatchGadget(App& app, const Event& e) {
   AppState& st = app.state;
   Screen& s = app.screen;
   switch (e.number) {
-    case SaveButton: SaveRecord(app, s.GetText(IdField)); break;
-    case OpenButton: ShowRecord(app, st.currentKey); break;
+    case SaveButton: app.commands->SaveRecord(app, s.GetText(IdField)); break;
+    case OpenButton: app.commands->ShowRecord(app, st.currentKey); break;
     case RecordList:
-      if (e.type == 2) {
-        ShowRecord(app, st.currentKey);
-      } else if (e.type == 1) {
+      if (e.type == DoubleClick) {
+        app.commands->ShowRecord(app, st.currentKey);
+      } else if (e.type == RightClick) {
         s.EnableMenuItem(PopupOpenLink, st.currentLinkId != 0);
         s.ShowPopupMenu(RecordPopupMenu);
       }
       break;
     case RecordTree:
-      if (e.type == 2) ShowRecord(app, st.currentKey);
-      else if (e.type == 1) s.ShowPopupMenu(RecordPopupMenu);
+      if (e.type == DoubleClick) app.commands->ShowRecord(app, st.currentKey);
+      else if (e.type == RightClick) s.ShowPopupMenu(RecordPopupMenu);
       break;
-    case NewButton: ShowRecord(app, "-1"); break;
-    case DeleteButton: MarkDeleted(app, st.currentKey); break;
+    case NewButton: app.commands->ShowRecord(app, kNewRecordId); break;
+    case DeleteButton: app.commands->MarkDeleted(app, st.currentKey); break;
     case RunSnippetButton:
-      if (st.settings.pbMode != 0) RunSnippet(app, s.GetText(ContentEditor));
+      if (st.settings.pbMode != 0) app.commands->RunSnippet(app, s.GetText(ContentEditor));
       break;
-    case SheetButton: ShowRecordSheet(app, st.currentKey, -1); break;
+    case SheetButton: app.commands->ShowRecordSheet(app, st.currentKey, -1); break;
     case SearchButton: SearchFromFields(app); break;
-    case StructureButton: ShowStructureView(app); break;
-    case KeywordListButton: PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
-    case AuthorListButton: PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
-    case TitleListButton: PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField); break;
-    case SourceListButton: PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
-    case IdScanButton: ScanReferences(app, ContentEditor); break;
-    case IdListButton: PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
+    case StructureButton: app.commands->ShowStructureView(app); break;
+    case KeywordListButton: app.commands->PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
+    case AuthorListButton: app.commands->PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
+    case TitleListButton: app.commands->PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField); break;
+    case SourceListButton: app.commands->PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
+    case IdScanButton: app.commands->ScanReferences(app, ContentEditor); break;
+    case IdListButton: app.commands->PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
     default: break;  // ShowButton and the rest have no command
   }
 }
@@ -106,21 +106,21 @@ void DispatchMenu(App& app, int item) {
     case MenuWarnings: ToggleSetting(app, set.hinweis, MenuWarnings, "Hinweis"); break;
     case MenuEnd: st.exitMode = ExitMode::End; break;
     case MenuAbout: app.Message(AboutText(), MbIconInformation | MbOk); break;
-    case MenuImport: ImportRecords(app); break;
-    case MenuExport: ExportRecords(app); break;
+    case MenuImport: app.commands->ImportRecords(app); break;
+    case MenuExport: app.commands->ExportRecords(app); break;
     case MenuWebPage: app.platform.ShellOpen(kWebPage, ""); break;
-    case MenuCompress: CompressDatabase(app); break;
-    case MenuUndelete: UndeleteAll(app); break;
-    case MenuDeleteAll: MarkAllDeleted(app); break;
-    case MenuListView: ListRecords(app, "", st.currentKey); break;
+    case MenuCompress: app.commands->CompressDatabase(app); break;
+    case MenuUndelete: app.commands->UndeleteAll(app); break;
+    case MenuDeleteAll: app.commands->MarkAllDeleted(app); break;
+    case MenuListView: app.commands->ListRecords(app, "", st.currentKey); break;
     case MenuDefaults:
       if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) {
         WriteDefaultSettings(app.platform.Settings());
         st.exitMode = ExitMode::Defaults;
       }
       break;
-    case MenuStructure: ShowStructureView(app); break;
-    case MenuFormat: RunIdFormatting(app); break;
+    case MenuStructure: app.commands->ShowStructureView(app); break;
+    case MenuFormat: app.commands->RunIdFormatting(app); break;
     case MenuViewer:
     case MenuNotePad:
     case MenuHtml:
@@ -133,18 +133,18 @@ void DispatchMenu(App& app, int item) {
       ToggleSetting(app, set.pbMode, MenuPbMode, "PBMode");
       s.Enable(RunSnippetButton, set.pbMode == 1);
       break;
-    case EditorShowSheet: ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
-    case EditorSearchId: ListRecords(app, "ID", st.pickedWord); break;
-    case EditorSearchAuthor: ListRecords(app, "AUTHOR", st.pickedWord); break;
-    case EditorSearchTitle: ListRecords(app, "TITLE", st.pickedWord); break;
-    case EditorSearchKeywords: ListRecords(app, "KEY", st.pickedWord); break;
-    case EditorSearchContent: ListRecords(app, "SYNOPSIS", st.pickedWord); break;
-    case EditorOpenRecord: ShowRecord(app, st.pickedWord); break;
+    case EditorShowSheet: app.commands->ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
+    case EditorSearchId: app.commands->ListRecords(app, "ID", st.pickedWord); break;
+    case EditorSearchAuthor: app.commands->ListRecords(app, "AUTHOR", st.pickedWord); break;
+    case EditorSearchTitle: app.commands->ListRecords(app, "TITLE", st.pickedWord); break;
+    case EditorSearchKeywords: app.commands->ListRecords(app, "KEY", st.pickedWord); break;
+    case EditorSearchContent: app.commands->ListRecords(app, "SYNOPSIS", st.pickedWord); break;
+    case EditorOpenRecord: app.commands->ShowRecord(app, st.pickedWord); break;
     case EditorCopy: app.platform.SetClipboardText(st.pickedWord); break;
     case EditorPaste: s.SetText(ContentEditor, s.GetText(ContentEditor) + app.platform.ClipboardText()); break;
-    case PopupEdit: ShowRecord(app, st.currentKey); break;
-    case PopupShow: ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
-    case PopupDelete: MarkDeleted(app, st.currentKey); break;
+    case PopupEdit: app.commands->ShowRecord(app, st.currentKey); break;
+    case PopupShow: app.commands->ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
+    case PopupDelete: app.commands->MarkDeleted(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
@@ -155,16 +155,16 @@ void DispatchMenu(App& app, int item) {
 void DispatchKey(App& app, int key) {
   Screen& s = app.screen;
   const int focus = s.FocusedGadget();
-  if (key == 13) {
+  if (key == KeyEnter) {
     switch (focus) {
       case SearchTextField: SearchFromFields(app); break;
-      case IdField: CheckIdField(app); break;
+      case IdField: app.commands->CheckIdField(app); break;
       case TitleField: s.Focus(AuthorsField); break;
       case AuthorsField: s.Focus(KeywordsEditor); break;
       default: break;
     }
-  } else if (key == 189 && focus == IdField) {
-    CompleteIdField(app);
+  } else if (key == KeyMinus && focus == IdField) {
+    app.commands->CompleteIdField(app);
   }
 }
 
@@ -239,14 +239,14 @@ void TurnSteps(App& app, const Event& e) {
     st.lastKey = st.currentKey;
     st.currentLinkId = std::atoi(app.db.SelectValue("LINK_ID", "ID", st.currentKey).c_str());
   }
-  if (e.kind == EventKind::RightRelease && s.FocusedGadget() == ContentEditor) OpenEditorPopup(app);
+  if (e.kind == EventKind::RightRelease && s.FocusedGadget() == ContentEditor) app.commands->OpenEditorPopup(app);
 
   switch (e.kind) {
     case EventKind::Gadget: DispatchGadget(app, e); break;
     case EventKind::Menu: DispatchMenu(app, e.number); break;
     case EventKind::Close: st.exitMode = ExitMode::End; break;
     case EventKind::Key: DispatchKey(app, e.number); break;
-    case EventKind::HeaderClick: SortListByColumn(app, e.number); break;
+    case EventKind::HeaderClick: app.commands->SortListByColumn(app, e.number); break;
     case EventKind::LinkActivated: OpenLink(app, e.text); break;
     default: break;
   }

@@ -8,12 +8,18 @@ enum class EventKind {
   Gadget,        // number = gadget; type: 1 right click, 2 double click / Enter on a list row
   Menu,          // number = menu item, from the menu bar or a popup menu
   Close,         // the main window's close box
-  Key,           // number = key code: 13 Enter, 189 the main keyboard's minus
+  Key,           // number = a KeyCode
   RightRelease,  // right mouse button released over any control
   HeaderClick,   // number = column of RecordList whose header was clicked
   LinkActivated, // text = the web address double-clicked in an editor
   Other,         // selection changes, focus changes: only the steps around dispatch
 };
+
+// The keys the program acts on, by the codes the window system gives them.
+enum KeyCode : int { KeyEnter = 13, KeyMinus = 189 };
+
+// Type of a gadget event on RecordList and RecordTree.
+enum GadgetEventType : int { PlainClick = 0, RightClick = 1, DoubleClick = 2 };
 
 struct Event {
   EventKind kind = EventKind::Other;

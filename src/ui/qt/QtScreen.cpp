@@ -415,12 +415,12 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
       pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    pal.color(QPalette::Active, QPalette::HighlightedText));
       t->setPalette(pal);
-      connect(t, &QTreeWidget::itemDoubleClicked, this, [this, number] { Post({EventKind::Gadget, number, 2, {}}); });
+      connect(t, &QTreeWidget::itemDoubleClicked, this, [this, number] { Post({EventKind::Gadget, number, DoubleClick, {}}); });
       // The structure view is empty by design, so a right click anywhere in it
       // offers the record popup.
       connect(t, &QTreeWidget::customContextMenuRequested, this, [this, t, number](const QPoint& pos) {
         if (QTreeWidgetItem* item = t->itemAt(pos)) t->setCurrentItem(item);
-        Post({EventKind::Gadget, number, 1, {}});
+        Post({EventKind::Gadget, number, RightClick, {}});
       });
       connect(t, &QTreeWidget::currentItemChanged, this, [this] { PostOther(); });
       t->hide();  // the structure view shows it in place of the list
@@ -468,14 +468,14 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
       connect(h, &QHeaderView::sectionClicked, this,
               [this](int logical) { Post({EventKind::HeaderClick, logical, 0, {}}); });
       connect(v, &QTreeView::doubleClicked, this, [this, number](const QModelIndex& index) {
-        if (index.isValid()) Post({EventKind::Gadget, number, 2, {}});
+        if (index.isValid()) Post({EventKind::Gadget, number, DoubleClick, {}});
       });
       connect(v, &QTreeView::customContextMenuRequested, this, [this, v, number](const QPoint& pos) {
         const QModelIndex index = v->indexAt(pos);
         if (!index.isValid()) return;
         v->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
-        Post({EventKind::Gadget, number, 1, {}});
+        Post({EventKind::Gadget, number, RightClick, {}});
       });
       connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PostOther(); });
       connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { PostOther(); });
@@ -507,14 +507,14 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
       } else {
         b->setText(caption);
       }
-      connect(b, &QAbstractButton::clicked, this, [this, number] { Post({EventKind::Gadget, number, 0, {}}); });
+      connect(b, &QAbstractButton::clicked, this, [this, number] { Post({EventKind::Gadget, number, PlainClick, {}}); });
       w = b;
       break;
     }
     case GadgetKind::ComboBox: {
       auto* c = new QComboBox(parent);
       c->setEditable(false);
-      connect(c, &QComboBox::activated, this, [this, number] { Post({EventKind::Gadget, number, 0, {}}); });
+      connect(c, &QComboBox::activated, this, [this, number] { Post({EventKind::Gadget, number, PlainClick, {}}); });
       w = c;
       break;
     }
@@ -527,7 +527,7 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
     case GadgetKind::Option: {
       auto* r = new QRadioButton(caption, parent);
       r->setAutoExclusive(true);
-      connect(r, &QRadioButton::clicked, this, [this, number] { Post({EventKind::Gadget, number, 0, {}}); });
+      connect(r, &QRadioButton::clicked, this, [this, number] { Post({EventKind::Gadget, number, PlainClick, {}}); });
       w = r;
       break;
     }
@@ -1270,13 +1270,13 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
     const int gadget = GadgetOf(w);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (ListState* l = List(gadget)) {
-        if (l->view->selectionModel()->currentIndex().isValid()) Post({EventKind::Gadget, gadget, 2, {}});
+        if (l->view->selectionModel()->currentIndex().isValid()) Post({EventKind::Gadget, gadget, DoubleClick, {}});
       } else {
-        Post({EventKind::Key, 13, 0, {}});
+        Post({EventKind::Key, KeyEnter, 0, {}});
       }
     } else if (key->key() == Qt::Key_Minus && !(key->modifiers() & Qt::KeypadModifier)) {
       // Queued: the field inserts the minus first, the program sees it after.
-      Post({EventKind::Key, 189, 0, {}});
+      Post({EventKind::Key, KeyMinus, 0, {}});
     }
     return false;
   }
