@@ -165,7 +165,7 @@ TEST(CompareRowTexts, ByteOrderWithAsciiFolding) {
   } cases[] = {
       {"abc", "ABC", 0},     {"\xC4", "Z", 1},  {"10", "2", -1},  {"ab", "abc", -1},
       {"a", "", 1},          {"\xE4", "\xC4", 1},  // umlauts are not folded
-      {"Zebra", "apfel", 1},
+      {"Zebra", "apfel", 1}, {"quiz", "QUIZ", 0}, {"z", "Y", 1}, {"a", "A", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareRowTexts(c.a, c.b, 1), c.want) << c.a << " vs " << c.b;
@@ -190,6 +190,9 @@ TEST_F(ListTest, HeaderClicksAlternateAcrossRefills) {
   EXPECT_EQ(s.Column(RecordList, 2), (std::vector<std::string>{"adam", "Zorn"}));
   EXPECT_EQ(app.state.sortColumn, 2);
   EXPECT_EQ(app.state.sortDirection, -1);
+  // Another column starts ascending even while the last one was descending.
+  SortListByColumn(app, 1);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "beta"}));
 }
 
 TEST_F(ListTest, RunningNumbersSortAsText) {

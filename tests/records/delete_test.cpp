@@ -36,6 +36,15 @@ TEST_F(DeleteTest, MarkingScrollsTheRowAtTheOldIndexToTheTop) {
   EXPECT_TRUE(s.messages.empty());
 }
 
+TEST_F(DeleteTest, MarkingTheLastButOneRowScrollsTheLastRowToTheTop) {
+  for (const char* id : {"2003-002", "2003-003"}) t.Put(id);
+  ListRecords(app, "", "");
+  s.ClickRow(RecordList, 1);
+  MarkDeleted(app, "2003-002");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001", "2003-003"}));
+  EXPECT_EQ(s.G(RecordList).topRow, 1);
+}
+
 TEST_F(DeleteTest, MarkingTheLastRowScrollsNowhere) {
   t.Put("2003-002");
   ListRecords(app, "", "");
@@ -146,18 +155,18 @@ TEST_F(DeleteTest, CompressWithEveryRecordMarkedKeepsAllLookupRows) {
   EXPECT_TRUE(Ids().empty());
 }
 
-// Whatever the comparison is built on, it must remove exactly what comparing
-// every lookup id with every referenced value (as texts) would.
+// The purge removes exactly the lookup rows no record refers to.
 TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
   struct Case {
     std::vector<int> lookupIds;
     std::vector<std::string> referenced;  // AUTHOR_ID values; "" stands for NULL
+    std::set<int> remaining;              // worked out by hand
   } cases[] = {
-      {{0, 1, 2, 3, 5, 10, 11}, {"1", "3", "-1", "10"}},
-      {{0, 1, 2}, {"0", "1", "2"}},
-      {{4, 7}, {""}},
-      {{}, {"1"}},
-      {{1, 2, 3}, {}},  // an empty main table removes nothing
+      {{0, 1, 2, 3, 5, 10, 11}, {"1", "3", "-1", "10"}, {1, 3, 10}},
+      {{0, 1, 2}, {"0", "1", "2"}, {0, 1, 2}},
+      {{4, 7}, {""}, {}},
+      {{}, {"1"}, {}},
+      {{1, 2, 3}, {}, {1, 2, 3}},  // an empty main table removes nothing
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -172,14 +181,7 @@ TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
       else
         t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 0, ?)", {id, ref});
     }
-    // The reference: every id against every referenced value, as texts.
-    std::set<int> expected(c.lookupIds.begin(), c.lookupIds.end());
-    if (!c.referenced.empty())
-      for (int id : c.lookupIds) {
-        bool used = false;
-        for (const std::string& ref : c.referenced) used = used || ref == std::to_string(id);
-        if (!used) expected.erase(id);
-      }
+    const std::set<int>& expected = c.remaining;
     const int removed = PurgeOrphans(app, LookupFamily::Author, "Authoren", 2);
     std::set<int> remaining;
     if (const int rows = t.db.Query("SELECT AID FROM KXDATA_AUTHOR"); rows > 0)

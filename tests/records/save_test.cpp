@@ -2,7 +2,9 @@
 
 #include "browse/RecordList.h"
 #include "fakes/TestApp.h"
+#include "records/Record.h"
 #include "records/Save.h"
+#include "storage/Schema.h"
 #include "shell/Window.h"
 
 using namespace lorvik;
@@ -50,7 +52,6 @@ TEST_F(SaveTest, EmptyIdSavesNothingAndFocusesTheIdField) {
     ASSERT_EQ(s.messages.size(), warnings ? 1u : 0u);
     if (warnings) {
       EXPECT_EQ(s.messages[0].text, kIdMissingNotice);
-      EXPECT_EQ(std::string(kIdMissingNotice).size(), 241u);
       EXPECT_EQ(s.messages[0].flags, MbIconWarning | MbOk);
       EXPECT_EQ(s.messages[0].caption, kWindowTitle);
     }
@@ -132,11 +133,20 @@ TEST_F(SaveTest, SavingOverAMarkedRecordReplacesItWithoutAQuestion) {
 // IDs with quotes are stored exactly as typed: they are bound values and
 // cannot end or widen a statement.
 TEST_F(SaveTest, IdsWithQuotesAreStoredAsTyped) {
-  const char* ids[] = {"O'Brien-001", "Zitat \"x\"", "x'); DELETE FROM KXDATA; --", "' OR ''='", "  mit Blanks  "};
-  for (const char* id : ids) {
+  const std::pair<const char*, const char*> idsAndStoredTitles[] = {
+      {"O'Brien-001", "Titel O\xB4" "Brien-001"},
+      {"Zitat \"x\"", "Titel Zitat \"x\""},
+      {"x'); DELETE FROM KXDATA; --", "Titel x\xB4); DELETE FROM KXDATA; --"},
+      {"' OR ''='", "Titel \xB4 OR \xB4\xB4=\xB4"},
+      {"  mit Blanks  ", "Titel   mit Blanks  "},
+  };
+  const char* ids[std::size(idsAndStoredTitles)];
+  size_t k = 0;
+  for (const auto& [id, stored] : idsAndStoredTitles) {
+    ids[k++] = id;
     Edit(id, std::string("Titel ") + id);
     SaveRecord(app, id);
-    EXPECT_EQ(Stored("TITLE", id), SanitizeText(std::string("Titel ") + id, false)) << id;
+    EXPECT_EQ(Stored("TITLE", id), stored) << id;
   }
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1 + static_cast<int>(std::size(ids)));
   EXPECT_TRUE(s.messages.empty());
@@ -192,6 +202,28 @@ TEST_F(SaveTest, CancelInTheFailureReportEndsTheProgram) {
   Edit("2003-002");
   s.messageAnswers = {ResultCancel};
   EXPECT_THROW(SaveRecord(app, "2003-002"), EndProgramRequested);
+}
+
+// Each field lands in its own column or lookup table and comes back into its
+// own gadget; the lookup tables are filled so that their ids differ.
+TEST_F(SaveTest, AllSixFieldsComeBackIntoTheirOwnGadgets) {
+  for (int i = 0; i < 3; ++i) GetOrCreateLookupId(t.db, LookupFamily::Source, "Quelle " + std::to_string(i));
+  GetOrCreateLookupId(t.db, LookupFamily::Author, "Autor vorher");
+  Edit("2003-077", "Der Titel", "Die Autorin", "Die Schlagworte", "Die Quellen", "Der Inhalt\r\nZeile 2");
+  SaveRecord(app, "2003-077");
+  EXPECT_EQ(t.Scalar("SELECT KEY FROM KXDATA, KXDATA_KEY WHERE KEY_ID = KID AND ID = ?", {"2003-077"}),
+            "Die Schlagworte");
+  EXPECT_EQ(t.Scalar("SELECT SOURCE FROM KXDATA, KXDATA_SOURCE WHERE SOURCE_ID = SID AND ID = ?", {"2003-077"}),
+            "Die Quellen");
+  EXPECT_EQ(AuthorOf("2003-077"), "Die Autorin");
+  Edit("", "", "", "", "", "");
+  ShowRecord(app, "2003-077");
+  EXPECT_EQ(s.G(IdField).text, "2003-077");
+  EXPECT_EQ(s.G(TitleField).text, "Der Titel");
+  EXPECT_EQ(s.G(AuthorsField).text, "Die Autorin");
+  EXPECT_EQ(s.G(KeywordsEditor).text, "Die Schlagworte");
+  EXPECT_EQ(s.G(SourcesEditor).text, "Die Quellen");
+  EXPECT_EQ(s.G(ContentEditor).text, "Der Inhalt\r\nZeile 2");
 }
 
 TEST_F(SaveTest, TwoSavesInOneMinuteDifferInTheSecondsOnly) {

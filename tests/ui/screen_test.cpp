@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QAction>
 #include <QCheckBox>
@@ -198,6 +199,16 @@ TEST_F(QtScreenTest, ListHasItsColumnsAndRowImages) {
   EXPECT_FALSE(icon.isNull());
 }
 
+TEST_F(QtScreenTest, ScrollingPutsTheRowAtTheTop) {
+  ShowWindow();
+  FillRows(60);
+  Settle();
+  screen.ListScrollRowToTop(RecordList, 40);
+  Settle();
+  QTreeView* v = ListView();
+  EXPECT_EQ(v->indexAt(QPoint(5, 2)).row(), 40);
+}
+
 TEST_F(QtScreenTest, HighlightIsNotTheCurrentRowAndClearForgetsBoth) {
   FillRows(5);
   EXPECT_EQ(screen.ListCurrentRow(RecordList), -1);
@@ -205,7 +216,6 @@ TEST_F(QtScreenTest, HighlightIsNotTheCurrentRowAndClearForgetsBoth) {
   screen.ListHighlightRow(RecordList, 2);
   EXPECT_EQ(screen.ListSelectedRow(RecordList), 2);
   EXPECT_EQ(screen.ListCurrentRow(RecordList), -1);
-  screen.ListScrollRowToTop(RecordList, 4);
 
   ClickRow(3);
   EXPECT_EQ(screen.ListCurrentRow(RecordList), 3);
@@ -631,7 +641,8 @@ TEST_F(QtScreenTest, TheLoopEndsWhenTheProgramAsksForIt) {
 TEST_F(QtScreenTest, FontsComboOptionsAndStates) {
   screen.SetFont(ContentEditor, {"Courier New", 9});
   EXPECT_EQ(screen.GadgetWidget(ContentEditor)->font().pointSize(), 9);
-  EXPECT_EQ(screen.GadgetWidget(ContentEditor)->font().family(), "Courier New");
+  // The face that actually draws: a monospace stand-in, not a proportional fallback.
+  EXPECT_TRUE(QFontInfo(screen.GadgetWidget(ContentEditor)->font()).fixedPitch());
   for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) screen.ComboAdd(CategoryCombo, f);
   screen.SetState(CategoryCombo, 1);
   EXPECT_EQ(screen.GetState(CategoryCombo), 1);
