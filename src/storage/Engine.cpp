@@ -164,7 +164,14 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
   }
   if (!stmt) return SQLITE_OK;  // nothing but blanks or a comment
   const int expected = sqlite3_bind_parameter_count(stmt.get());
-  for (int i = 0; i < expected && i < static_cast<int>(params.size()); ++i) {
+  if (expected != static_cast<int>(params.size())) {
+    // A value too many or too few is a fault in the caller; running the
+    // statement with a missing value as NULL could store or delete the wrong rows.
+    SetMessage("PBLibrary: the statement takes " + std::to_string(expected) + " values, " +
+               std::to_string(params.size()) + " were given");
+    return SQLITE_RANGE;
+  }
+  for (int i = 0; i < expected; ++i) {
     std::string v = Cp1252ToUtf8(params[i]);
     sqlite3_bind_text(stmt.get(), i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }

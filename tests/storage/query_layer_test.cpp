@@ -104,6 +104,18 @@ TEST(QueryLayer, CancelInTheErrorBoxAsksToEndAndKeepsWorkDone) {
   EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{"kept"});
 }
 
+TEST(QueryLayer, AStatementWithTooManyOrTooFewValuesIsRefused) {
+  TestApp t;
+  for (const SqlParams& values : {SqlParams{}, SqlParams{"x", "2003-001", "extra"}}) {
+    t.screen.messages.clear();
+    t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", values);
+    EXPECT_EQ(t.db.LastResultCode(), 25);
+    ASSERT_EQ(t.screen.messages.size(), 1u);
+    EXPECT_NE(t.screen.messages[0].caption.find("takes 2 values"), std::string::npos) << t.screen.messages[0].caption;
+  }
+  EXPECT_EQ(t.db.SelectValue("TITLE", "ID", "2003-001"), kWindowTitle);  // nothing ran
+}
+
 TEST(QueryLayer, QuotesAndSemicolonsNeverWidenAStatement) {
   TestApp t;
   const std::string evil = "x'; DELETE FROM KXDATA; --\"";
@@ -294,6 +306,32 @@ TEST(Schema, PurgedHighIdsAreHandedOutAgain) {
   GetOrCreateLookupId(t.db, LookupFamily::Author, "b");
   t.db.Exec("DELETE FROM KXDATA_AUTHOR WHERE AID = ?", {"2"});
   EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "c"), "2");
+}
+
+// The code points of 0x80..0x9F as the Windows-1252 code page defines them,
+// written out here rather than taken from the converter; the five bytes the
+// code page leaves undefined keep their C1 control code points.
+TEST(Cp1252, TheUpperControlRangeMapsToTheCodePagesCharacters) {
+  const char32_t table[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+  };
+  for (int i = 0; i < 32; ++i) {
+    const char32_t c = table[i];
+    std::string utf8;  // encoded by hand: all of these take two or three bytes
+    if (c < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    const std::string byte(1, static_cast<char>(0x80 + i));
+    EXPECT_EQ(Cp1252ToUtf8(byte), utf8) << std::hex << 0x80 + i;
+    EXPECT_EQ(Utf8ToCp1252(utf8), byte) << std::hex << 0x80 + i;
+  }
+  EXPECT_EQ(Cp1252ToUtf8("\xE4\xDF\xFF"), "\xC3\xA4\xC3\x9F\xC3\xBF");  // ä ß ÿ: Latin-1 above 0x9F
 }
 
 TEST(Cp1252, RoundTripsEveryByte) {
