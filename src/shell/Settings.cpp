@@ -21,40 +21,36 @@ long SettingsStore::ReadNumber(const std::string& key, const std::string& name) 
   return ParseSettingNumber(ReadText(key, name));
 }
 
+void WriteSetting(SettingsStore& store, Setting id, const std::string& text) {
+  store.WriteText(kLorvikKey, SettingName(id), text);
+}
+
 void WriteDefaultSettings(SettingsStore& store) {
-  store.WriteText(kLorvikKey, "Hinweis", "1");
-  store.WriteText(kLorvikKey, "Druck", "0");
-  store.WriteText(kLorvikKey, "Schrift_A", "Tahoma");
-  store.WriteText(kLorvikKey, "Schrift_D", "Courier New");
-  store.WriteText(kLorvikKey, "Schrift_S", "Courier New");
-  store.WriteText(kLorvikKey, "Size_A", "8");
-  store.WriteText(kLorvikKey, "Size_D", "9");
-  store.WriteText(kLorvikKey, "Size_S", "9");
+  // The order of the writes is part of the program's behaviour towards the store.
+  static constexpr Setting kOrder[] = {Setting::Hinweis,  Setting::Druck, Setting::SchriftA, Setting::SchriftD,
+                                       Setting::SchriftS, Setting::SizeA, Setting::SizeD,    Setting::SizeS};
+  for (Setting id : kOrder) WriteSetting(store, id, Spec(id).byDefault);
 }
 
 ProgramSettings ReadProgramSettings(SettingsStore& store) {
-  // The order of the reads is part of the program's behaviour towards the store.
+  // The reads follow the table's order, which is part of the program's
+  // behaviour towards the store.
   ProgramSettings s;
-  s.hinweis = static_cast<int8_t>(store.ReadNumber(kLorvikKey, "Hinweis"));
-  s.sheetTarget = static_cast<int8_t>(store.ReadNumber(kLorvikKey, "Druck"));
-  s.pbMode = static_cast<int8_t>(store.ReadNumber(kLorvikKey, "PBMode"));
-  s.generalFont.face = store.ReadText(kLorvikKey, "Schrift_A");
-  s.generalFont.points = static_cast<int16_t>(store.ReadNumber(kLorvikKey, "Size_A"));
-  s.documentFont.face = store.ReadText(kLorvikKey, "Schrift_D");
-  s.documentFont.points = static_cast<int16_t>(store.ReadNumber(kLorvikKey, "Size_D"));
-  s.synopsisFont.face = store.ReadText(kLorvikKey, "Schrift_S");
-  s.synopsisFont.points = static_cast<int16_t>(store.ReadNumber(kLorvikKey, "Size_S"));
+  auto number = [&](Setting id) { return store.ReadNumber(kLorvikKey, SettingName(id)); };
+  s.hinweis = static_cast<int8_t>(number(Setting::Hinweis));
+  s.sheetTarget = static_cast<int8_t>(number(Setting::Druck));
+  s.pbMode = static_cast<int8_t>(number(Setting::PBMode));
+  for (const FontSetting& f : kFontSettings) {
+    (s.*f.font).face = store.ReadText(kLorvikKey, SettingName(f.face));
+    (s.*f.font).points = static_cast<int16_t>(number(f.size));
+  }
   if (s.sheetTarget < 0 || s.sheetTarget > 2) s.sheetTarget = 0;
   return s;
 }
 
 void SaveFontSettings(SettingsStore& store, const ProgramSettings& s) {
-  store.WriteText(kLorvikKey, "Schrift_A", s.generalFont.face);
-  store.WriteText(kLorvikKey, "Schrift_D", s.documentFont.face);
-  store.WriteText(kLorvikKey, "Schrift_S", s.synopsisFont.face);
-  store.WriteText(kLorvikKey, "Size_A", std::to_string(s.generalFont.points));
-  store.WriteText(kLorvikKey, "Size_D", std::to_string(s.documentFont.points));
-  store.WriteText(kLorvikKey, "Size_S", std::to_string(s.synopsisFont.points));
+  for (const FontSetting& f : kFontSettings) WriteSetting(store, f.face, (s.*f.font).face);
+  for (const FontSetting& f : kFontSettings) WriteSetting(store, f.size, std::to_string((s.*f.font).points));
 }
 
 }  // namespace lorvik

@@ -28,6 +28,33 @@ class SettingsStore {
 
 long ParseSettingNumber(const std::string& text);
 
+// The program's settings by name: one table gives each its value name in the
+// store and its default, and the defaults, the reads and the menu toggles are
+// made from it.
+enum class Setting { Hinweis, Druck, PBMode, SchriftA, SizeA, SchriftD, SizeD, SchriftS, SizeS };
+
+struct SettingSpec {
+  Setting id;
+  const char* name;       // the value name in "Software\Lorvik"
+  const char* byDefault;  // nullptr: the defaults leave it alone
+};
+
+// In the order the program reads them at start-up.
+inline constexpr SettingSpec kSettings[] = {
+    {Setting::Hinweis, "Hinweis", "1"},          {Setting::Druck, "Druck", "0"},
+    {Setting::PBMode, "PBMode", nullptr},        {Setting::SchriftA, "Schrift_A", "Tahoma"},
+    {Setting::SizeA, "Size_A", "8"},             {Setting::SchriftD, "Schrift_D", "Courier New"},
+    {Setting::SizeD, "Size_D", "9"},             {Setting::SchriftS, "Schrift_S", "Courier New"},
+    {Setting::SizeS, "Size_S", "9"},
+};
+
+constexpr const SettingSpec& Spec(Setting id) {
+  for (const SettingSpec& s : kSettings)
+    if (s.id == id) return s;
+  return kSettings[0];
+}
+constexpr const char* SettingName(Setting id) { return Spec(id).name; }
+
 // The settings the program keeps in memory while it runs.
 struct ProgramSettings {
   int hinweis = 0;
@@ -38,6 +65,26 @@ struct ProgramSettings {
   FontSpec documentFont;  // "Schrift_D" / "Size_D"
 };
 
+// A font is two settings: its face and its size.
+struct FontSetting {
+  Setting face;
+  Setting size;
+  FontSpec ProgramSettings::*font;
+};
+inline constexpr FontSetting kFontSettings[] = {
+    {Setting::SchriftA, Setting::SizeA, &ProgramSettings::generalFont},
+    {Setting::SchriftD, Setting::SizeD, &ProgramSettings::documentFont},
+    {Setting::SchriftS, Setting::SizeS, &ProgramSettings::synopsisFont},
+};
+
+// An on/off setting that a checked menu item switches.
+struct ToggleSetting {
+  int menuItem;
+  Setting setting;
+  int ProgramSettings::*value;
+};
+
+void WriteSetting(SettingsStore& store, Setting id, const std::string& text);
 void WriteDefaultSettings(SettingsStore& store);
 ProgramSettings ReadProgramSettings(SettingsStore& store);
 void SaveFontSettings(SettingsStore& store, const ProgramSettings& settings);

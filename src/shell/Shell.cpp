@@ -26,10 +26,19 @@ void ApplyFonts(App& app) {
   s.SetFont(LastChangeLabel, app.state.settings.synopsisFont);
 }
 
-void ToggleSetting(App& app, int& value, int item, const char* name) {
-  value = value == 0 ? 1 : 0;
-  app.screen.SetMenuCheck(item, value != 0);
-  app.platform.Settings().WriteText(kLorvikKey, name, std::to_string(value));
+constexpr ToggleSetting kToggles[] = {
+    {MenuWarnings, Setting::Hinweis, &ProgramSettings::hinweis},
+    {MenuPbMode, Setting::PBMode, &ProgramSettings::pbMode},
+};
+
+void Toggle(App& app, int item) {
+  for (const ToggleSetting& t : kToggles) {
+    if (t.menuItem != item) continue;
+    int& value = app.state.settings.*t.value;
+    value = value == 0 ? 1 : 0;
+    app.screen.SetMenuCheck(t.menuItem, value != 0);
+    WriteSetting(app.platform.Settings(), t.setting, std::to_string(value));
+  }
 }
 
 constexpr NamedGadget kSearchGadgets[] = {{SearchTextField, "Suchtext"}};
@@ -103,7 +112,7 @@ void DispatchMenu(App& app, int item) {
   ProgramSettings& set = st.settings;
   Screen& s = app.screen;
   switch (item) {
-    case MenuWarnings: ToggleSetting(app, set.hinweis, MenuWarnings, "Hinweis"); break;
+    case MenuWarnings: Toggle(app, item); break;
     case MenuEnd: st.exitMode = ExitMode::End; break;
     case MenuAbout: app.Message(AboutText(), MbIconInformation | MbOk); break;
     case MenuImport: app.commands->ImportRecords(app); break;
@@ -130,7 +139,7 @@ void DispatchMenu(App& app, int item) {
       s.SetMenuCheck(item, true);
       break;
     case MenuPbMode:
-      ToggleSetting(app, set.pbMode, MenuPbMode, "PBMode");
+      Toggle(app, item);
       s.Enable(RunSnippetButton, set.pbMode == 1);
       break;
     case EditorShowSheet: app.commands->ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
@@ -199,8 +208,7 @@ bool StartUpSteps(App& app) {
   s.BuildMainWindow(kWindowTitle);
   ApplyFonts(app);
   s.Show(RecordList, false);
-  s.SetMenuCheck(MenuWarnings, st.settings.hinweis != 0);
-  s.SetMenuCheck(MenuPbMode, st.settings.pbMode != 0);
+  for (const ToggleSetting& t : kToggles) s.SetMenuCheck(t.menuItem, st.settings.*t.value != 0);
   s.SetMenuCheck(MenuViewer + st.settings.sheetTarget, true);
   st.shownTarget = st.settings.sheetTarget;
   s.SetState(AndOption, 1);
@@ -255,7 +263,7 @@ void TurnSteps(App& app, const Event& e) {
     s.SetMenuCheck(MenuViewer + st.shownTarget, false);
     st.shownTarget = st.settings.sheetTarget;
     s.SetMenuCheck(MenuViewer + st.shownTarget, true);
-    app.platform.Settings().WriteText(kLorvikKey, "Druck", std::to_string(st.settings.sheetTarget));
+    WriteSetting(app.platform.Settings(), Setting::Druck, std::to_string(st.settings.sheetTarget));
   }
 }
 
