@@ -288,13 +288,31 @@ TEST(JcalgDecode, IgnoresStrayBytesAfterLastWord) {
 }
 
 TEST(JcalgDecode, DoesNotWritePastDeclaredLength) {
-  // Room for more than the stream declares: the bytes after it stay untouched.
-  const Bytes s = StreamBuilder().Width8().Text8("a").RepPhrase(9).End().Build(10);
-  Bytes room(32, 0xEE);
-  const JcalgDecodeResult r = JcalgDecode(s, room);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r.produced, 10u);
-  for (std::size_t i = 10; i < room.size(); ++i) EXPECT_EQ(room[i], 0xEE) << i;
+  // Room for more than the stream declares: the bytes after it stay untouched,
+  // for a repeated byte and for a far copy (offset 10, length 9 from byte 10)
+  // whose two eight-byte moves would write bytes 10 to 25: fine with the end at
+  // 27, one byte too far with the end at 25.
+  const struct {
+    Bytes stream;
+    std::size_t length;
+    const char* text;
+  } cases[] = {
+      {StreamBuilder().Width8().Text8("a").RepPhrase(9).End().Build(10), 10, "aaaaaaaaaa"},
+      {StreamBuilder().Width8().Text8("abcdefghij").LongPhrase(3, 10, 8, 5).End().Build(19), 19,
+       "abcdefghijabcdefghi"},
+      {StreamBuilder().Width8().Text8("abcdefghij").LongPhrase(3, 10, 8, 5).Text8("KLMNOPQR").End().Build(27), 27,
+       "abcdefghijabcdefghiKLMNOPQR"},
+      {StreamBuilder().Width8().Text8("abcdefghij").LongPhrase(3, 10, 8, 5).Text8("KLMNOP").End().Build(25), 25,
+       "abcdefghijabcdefghiKLMNOP"},
+  };
+  for (const auto& c : cases) {
+    Bytes room(64, 0xEE);
+    const JcalgDecodeResult r = JcalgDecode(c.stream, room);
+    ASSERT_TRUE(r) << c.text;
+    EXPECT_EQ(r.produced, c.length);
+    EXPECT_EQ(std::string(room.begin(), room.begin() + c.length), c.text);
+    for (std::size_t i = c.length; i < room.size(); ++i) EXPECT_EQ(room[i], 0xEE) << c.text << " byte " << i;
+  }
 }
 
 TEST(JcalgDecodeTo, GrowsToLongOutput) {
