@@ -4,6 +4,7 @@
 
 #include "browse/RecordList.h"
 #include "browse/References.h"
+#include "browse/ValueList.h"
 #include "exchange/Backup.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
@@ -121,6 +122,7 @@ void DispatchMenu(App& app, int item) {
     case PopupEdit: ShowRecord(app, st.currentKey); break;
     case PopupShow: ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
     case PopupDelete: MarkDeleted(app, st.currentKey); break;
+    case PopupReferencesHere: ListReferencesTo(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
@@ -142,13 +144,6 @@ void DispatchKey(App& app, int key) {
   } else if (key == 189 && focus == IdField) {
     CompleteIdField(app);
   }
-}
-
-void OpenLink(App& app, const std::string& link) {
-  const size_t cut = link.find_last_of("\\/");
-  const bool isAddress = link.find("://") != std::string::npos || link.rfind("www.", 0) == 0 ||
-                         link.rfind("mailto:", 0) == 0;
-  app.platform.ShellOpen(link, cut == std::string::npos || isAddress ? std::string() : link.substr(0, cut));
 }
 
 bool StartUpSteps(App& app) {
@@ -218,7 +213,7 @@ void TurnSteps(App& app, const Event& e) {
     case EventKind::Close: st.exitMode = ExitMode::End; break;
     case EventKind::Key: DispatchKey(app, e.number); break;
     case EventKind::HeaderClick: SortListByColumn(app, e.number); break;
-    case EventKind::LinkActivated: OpenLink(app, e.text); break;
+    case EventKind::LinkActivated: OpenEditorLink(app, e.text); break;
     default: break;
   }
 
