@@ -120,10 +120,10 @@ TEST_F(ReferenceTest, TheWayBackListsRecordsReferringToTheIdByTheTokenRule) {
 }
 
 TEST_F(ReferenceTest, TheWayBackTreatsLikeWildcardsAndItsEscapeInTheIdLiterally) {
-  t.Put("2003\\_1", "Sonderbar", "A");
-  t.Put("2004-001", "", "A", "", "", "@ID:2003\\x1 @ID:2003\\_1zz");
-  t.Put("2004-002", "", "A", "", "", "am Ende @ID:2003\\_1");
-  ListReferencesTo(app, "2003\\_1");
+  t.Put("2003_1\\", "Sonderbar", "A");
+  t.Put("2004-001", "", "A", "", "", "@ID:2003x1\\ @ID:2003_1\\zz");
+  t.Put("2004-002", "", "A", "", "", "am Ende @ID:2003_1\\");
+  ListReferencesTo(app, "2003_1\\");
   EXPECT_EQ(Listed(), (Ids{"2004-002"}));
 }
 

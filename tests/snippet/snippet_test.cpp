@@ -97,6 +97,18 @@ TEST_F(SnippetTest, AFailingToolIsReportedAndAnOldProgramNeverRuns) {
   EXPECT_FALSE(fs::exists(Temp() + "old-ran"));
 }
 
+TEST_F(SnippetTest, AProgramFileThatIsALinkIsNeverStarted) {
+  const std::string elsewhere = dir.Path() + "elsewhere";
+  std::ofstream(elsewhere) << "#!/bin/sh\n: > \"$(dirname \"$0\")/linked-ran\"\n";
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  RegisterTool("ln -s '" + elsewhere + "' \"${1%.pb}\"");
+  RunSnippet(*app, "x");
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].text, kBuildFailed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(dir.Path() + "linked-ran"));
+}
+
 TEST_F(SnippetTest, NoToolRegisteredIsReportedAfterTheSourceIsWritten) {
   for (const std::string& value : {std::string("none"), std::string("empty"), std::string("no value")}) {
     screen.messages.clear();
