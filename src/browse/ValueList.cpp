@@ -1,6 +1,7 @@
 #include "browse/ValueList.h"
 
 #include "browse/References.h"
+#include "records/Record.h"
 #include "shell/Window.h"
 #include "storage/TextRules.h"
 
@@ -68,6 +69,8 @@ std::string PickFromValueList(App& app, const std::string& title, const std::str
   }
   // Also on cancel: the target then only loses its outer blanks.
   s.SetText(targetGadget, TrimBlanks(s.GetText(targetGadget) + " " + value));
+  // Setting the text dropped the marks a load put on the references.
+  if (targetGadget == ContentEditor) MarkLinks(app, std::string(kReferenceMark), ContentEditor);
   s.CloseProgressWindow(ValueListWindowId, false);
   return value;
 }

@@ -83,6 +83,8 @@ TEST_F(ValueListTest, IdListAppendsAReferenceToTheContent) {
   s.valueListAnswers.push_back(Accept("  2003-002 "));  // the typed entry wins over the row
   PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor);
   EXPECT_EQ(s.G(ContentEditor).text, "@ID:2003-001 @ID:2003-002");
+  // The references stay marked as a load marked them.
+  EXPECT_EQ(s.G(ContentEditor).links, (std::vector<std::pair<int, int>>{{0, 4}, {13, 4}}));
 }
 
 TEST_F(ValueListTest, AcceptingNothingAppendsTheBareMarkOnlyForIds) {

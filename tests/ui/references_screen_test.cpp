@@ -154,6 +154,18 @@ TEST_F(QtReferencesTest, DoubleClickOnAMarkedReferenceGivesTheMarkWithItsId) {
   EXPECT_EQ(got[0].text, "@ID:2003-001");
 }
 
+TEST_F(QtReferencesTest, ANewTextNeverTakesTheLinkFormatUnderTheCaret) {
+  screen.SetText(ContentEditor, "@ID:2003-001 weiter");
+  screen.MarkLink(ContentEditor, 0, 4);
+  screen.SelectText(ContentEditor, 1, 3);  // the caret inside the mark, as a double click leaves it
+  screen.SetText(ContentEditor, "Ganz neuer Text");
+  QTextCursor c(Editor(ContentEditor)->document());
+  for (int at = 1; at <= 15; ++at) {
+    c.setPosition(at);
+    EXPECT_FALSE(c.charFormat().fontUnderline()) << at;
+  }
+}
+
 TEST_F(QtReferencesTest, DoubleClickOnAWebAddressInTheSourcesEditor) {
   screen.SetText(SourcesEditor, "www.example.org/x\r\nfile:///etc/passwd");
   Settle();

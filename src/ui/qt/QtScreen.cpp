@@ -606,6 +606,10 @@ void QtScreen::SetText(int gadget, const std::string& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(t);
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
+    // The new text would take the format under the caret: a caret left in a
+    // link mark (a double click on it) made the whole text look like a link.
+    e->setTextCursor(QTextCursor(e->document()));
+    e->setCurrentCharFormat(QTextCharFormat());
     e->setPlainText(t);  // also drops earlier link marks
     e->setCurrentCharFormat(QTextCharFormat());
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
