@@ -47,7 +47,10 @@ fs::path MakeFile() {
   for (int i = 1; i <= kRecords; ++i) {
     std::string text;
     text.reserve(kTextBytes + 64);
-    for (int r = 0; r < 3; ++r) text += "@ID:" + RecordId(1 + rng() % kRecords) + " ";
+    for (int r = 0; r < 3; ++r) {
+      const int other = 1 + rng() % kRecords;
+      if (RecordId(other) != kTarget) text += "@ID:" + RecordId(other) + " ";
+    }
     if (i % 2000 == 7) text += std::string("@ID:") + kTarget + ", ";
     if (i % 2000 == 9) text += std::string("@ID:") + kTarget + "1 ";
     if (rng() % 100 < 3) text += "Wein ";
