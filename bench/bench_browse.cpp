@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -94,23 +95,42 @@ int64_t BareQuery(const std::string& sql, const std::vector<std::string>& values
   return bytes;
 }
 
+// Runs `ours` and `bare` in turn in every iteration, so that both meet the same
+// load on a shared machine; the benchmark's time is ours, the counters give the
+// bare statement's time and the ratio.
+template <typename Ours, typename Bare>
+void Interleaved(benchmark::State& state, Ours ours, Bare bare) {
+  using Clock = std::chrono::steady_clock;
+  double oursTotal = 0, bareTotal = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ours();
+    const auto t1 = Clock::now();
+    bare();
+    const auto t2 = Clock::now();
+    const double o = std::chrono::duration<double>(t1 - t0).count();
+    oursTotal += o;
+    bareTotal += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(o);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = bareTotal / n * 1000;
+  state.counters["ratio"] = oursTotal / bareTotal;
+}
+
 void BM_Search_TwoWords(benchmark::State& state) {
   Program p;
-  p.screen.SetState(AndOption, state.range(0));
-  for (auto _ : state) ListRecords(p.app, "SYNOPSIS", "Wein Kaese");
+  const bool all = state.range(0) != 0;
+  p.screen.SetState(AndOption, all ? 1 : 0);
+  const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
+                                         "SYNOPSIS LIKE ?)");
+  Interleaved(
+      state, [&] { ListRecords(p.app, "SYNOPSIS", "Wein Kaese"); },
+      [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
   state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
-  state.SetLabel(state.range(0) ? "UND" : "ODER");
+  state.SetLabel(all ? "UND" : "ODER");
 }
-BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-void BM_BareSearchQuery_TwoWords(benchmark::State& state) {
-  MakeFile();
-  const std::string joiner = state.range(0) ? " AND " : " OR ";
-  const std::string sql = BuildListQuery(" AND (SYNOPSIS LIKE ?" + joiner + "SYNOPSIS LIKE ?)");
-  for (auto _ : state) benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4));
-  state.SetLabel(state.range(0) ? "UND" : "ODER");
-}
-BENCHMARK(BM_BareSearchQuery_TwoWords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScanReferences_1000(benchmark::State& state) {
   Program p;
@@ -123,20 +143,16 @@ void BM_ScanReferences_1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanReferences_1000)->Unit(benchmark::kMillisecond);
 
+// Against one bare LIKE scan of the texts for the mark and the ID.
 void BM_ReferencesHere_50(benchmark::State& state) {
   Program p;
-  for (auto _ : state) ListReferencesTo(p.app, kTarget);
+  const std::string pattern = std::string("%@ID:") + kTarget + "%";
+  Interleaved(
+      state, [&] { ListReferencesTo(p.app, kTarget); },
+      [&] { benchmark::DoNotOptimize(BareQuery("SELECT ID FROM KXDATA WHERE SYNOPSIS LIKE ?", {pattern}, 1)); });
   state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
 }
-BENCHMARK(BM_ReferencesHere_50)->Unit(benchmark::kMillisecond);
-
-void BM_BareLikeScan_Texts(benchmark::State& state) {
-  MakeFile();
-  const std::string pattern = std::string("%@ID:") + kTarget + "%";
-  for (auto _ : state)
-    benchmark::DoNotOptimize(BareQuery("SELECT ID FROM KXDATA WHERE SYNOPSIS LIKE ?", {pattern}, 1));
-}
-BENCHMARK(BM_BareLikeScan_Texts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferencesHere_50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
