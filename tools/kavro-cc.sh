@@ -9,5 +9,6 @@
 #   echo "EXE=$(realpath tools/kavro-cc.sh)" > "${XDG_CONFIG_HOME:-$HOME/.config}/Lorvik/Kavro.conf"
 set -u
 src=${1:?usage: kavro-cc.sh SOURCE-FILE}
-out=${src%.*}
+base=$(basename -- "$src")
+out="$(dirname -- "$src")/${base%.*}"
 exec "${CC:-cc}" -x c "$src" -x none -o "$out" -lm

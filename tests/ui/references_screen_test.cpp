@@ -72,7 +72,7 @@ TEST_F(QtReferencesTest, ValueListWindowHasItsGadgetsAndAcceptsTheEntry) {
   EXPECT_EQ(screen.GadgetWidget(ValueEntryField), nullptr);  // gone with the window
 }
 
-TEST_F(QtReferencesTest, ValueListWindowCancelsByEscapeAndAcceptsADoubleClickedRow) {
+TEST_F(QtReferencesTest, ValueListWindowCancelsByEscapeAndAcceptsARowByDoubleClickOrEnter) {
   WhenModal([&](QWidget* w) { SendKey(w, Qt::Key_Escape); });
   EXPECT_FALSE(screen.RunValueListWindow("ID-Liste", {"2003-001"}, 0, 0).accepted);
 
@@ -93,6 +93,17 @@ TEST_F(QtReferencesTest, ValueListWindowCancelsByEscapeAndAcceptsADoubleClickedR
   EXPECT_TRUE(got.accepted);
   EXPECT_EQ(got.entry, "");
   EXPECT_EQ(got.currentRow, 1);
+
+  // Enter in the list accepts its current row too.
+  WhenModal([&](QWidget*) {
+    auto* list = qobject_cast<QTableView*>(screen.GadgetWidget(ValueListView));
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    SendKey(list, Qt::Key_Return);
+  });
+  const ValueListAnswer enter = screen.RunValueListWindow("ID-Liste", {"2003-001", "2003-002"}, 0, 0);
+  EXPECT_TRUE(enter.accepted);
+  EXPECT_EQ(enter.currentRow, 0);
 }
 
 TEST_F(QtReferencesTest, ThePopupIsBuiltFromTheEntriesAndItsItemsAreMenuEvents) {
