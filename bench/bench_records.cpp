@@ -84,6 +84,14 @@ class QuietScreen : public Screen {
   void SetProgressBar(int) override {}
   void CloseProgressWindow(int, bool) override {}
   void PumpEvents() override {}
+  // References, value lists and the editor popup.
+  ScreenPoint CursorPosition() override { return {}; }
+  ScreenRect DesktopWorkArea() override { return {0, 0, 1024, 768}; }
+  ValueListAnswer RunValueListWindow(const std::string&, const std::vector<std::string>&, int, int) override {
+    return {};
+  }
+  std::string SelectedText(int) override { return {}; }
+  void ShowBuiltPopupMenu(const std::vector<PopupEntry>&) override {}
 
   int rows = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shell/Settings.h"
 #include "ui/Platform.h"
@@ -34,7 +35,9 @@ class NullPlatform : public Platform {
   bool FileExists(const std::string& p) override { return std::filesystem::exists(p); }
   SettingsStore& Settings() override { return settings; }
   LockResult AcquireInstanceLock(const std::string&) override { return LockResult::Acquired; }
-  int RunProcess(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
+  int RunProcess(const std::string&, const std::vector<std::string>&, const std::string&, bool) override {
+    return 0;
+  }
 };
 
 class FixedClock : public Clock {

@@ -2,6 +2,7 @@
 
 #include "browse/RecordList.h"
 #include "browse/References.h"
+#include "browse/ValueList.h"
 #include "exchange/Backup.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
@@ -31,11 +32,13 @@ class Program final : public Commands {
   void SortListByColumn(App& app, int column) override { lorvik::SortListByColumn(app, column); }
   void ShowStructureView(App& app) override { lorvik::ShowStructureView(app); }
   void ScanReferences(App& app, int gadget) override { lorvik::ScanReferences(app, gadget); }
+  void ListReferencesTo(App& app, const std::string& id) override { lorvik::ListReferencesTo(app, id); }
   void PickFromValueList(App& app, const std::string& title, const std::string& table, const std::string& field,
                          int targetGadget) override {
     lorvik::PickFromValueList(app, title, table, field, targetGadget);
   }
   void OpenEditorPopup(App& app) override { lorvik::OpenEditorPopup(app); }
+  void OpenEditorLink(App& app, const std::string& link) override { lorvik::OpenEditorLink(app, link); }
   void ShowRecordSheet(App& app, const std::string& id, int target) override {
     lorvik::ShowRecordSheet(app, id, target);
   }

@@ -24,9 +24,11 @@ class Commands {
   virtual void SortListByColumn(App& app, int column) = 0;
   virtual void ShowStructureView(App& app) = 0;
   virtual void ScanReferences(App& app, int gadget) = 0;
+  virtual void ListReferencesTo(App& app, const std::string& id) = 0;
   virtual void PickFromValueList(App& app, const std::string& title, const std::string& table,
                                  const std::string& field, int targetGadget) = 0;
   virtual void OpenEditorPopup(App& app) = 0;
+  virtual void OpenEditorLink(App& app, const std::string& link) = 0;
   virtual void ShowRecordSheet(App& app, const std::string& id, int target) = 0;
   virtual void ExportRecords(App& app) = 0;
   virtual void ImportRecords(App& app) = 0;

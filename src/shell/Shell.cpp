@@ -4,6 +4,7 @@
 
 #include "browse/RecordList.h"
 #include "browse/References.h"
+#include "browse/ValueList.h"
 #include "exchange/Backup.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
@@ -154,6 +155,7 @@ void DispatchMenu(App& app, int item) {
     case PopupEdit: app.commands->ShowRecord(app, st.currentKey); break;
     case PopupShow: app.commands->ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
     case PopupDelete: app.commands->MarkDeleted(app, st.currentKey); break;
+    case PopupReferencesHere: app.commands->ListReferencesTo(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
@@ -175,13 +177,6 @@ void DispatchKey(App& app, int key) {
   } else if (key == KeyMinus && focus == IdField) {
     app.commands->CompleteIdField(app);
   }
-}
-
-void OpenLink(App& app, const std::string& link) {
-  const size_t cut = link.find_last_of("\\/");
-  const bool isAddress = link.find("://") != std::string::npos || link.rfind("www.", 0) == 0 ||
-                         link.rfind("mailto:", 0) == 0;
-  app.platform.ShellOpen(link, cut == std::string::npos || isAddress ? std::string() : link.substr(0, cut));
 }
 
 bool StartUpSteps(App& app) {
@@ -255,7 +250,7 @@ void TurnSteps(App& app, const Event& e) {
     case EventKind::Close: st.exitMode = ExitMode::End; break;
     case EventKind::Key: DispatchKey(app, e.number); break;
     case EventKind::HeaderClick: app.commands->SortListByColumn(app, e.number); break;
-    case EventKind::LinkActivated: OpenLink(app, e.text); break;
+    case EventKind::LinkActivated: app.commands->OpenEditorLink(app, e.text); break;
     default: break;
   }
 

@@ -117,25 +117,7 @@ constexpr MenuEntry kRecordPopup[] = {
     {M::Item, PopupDelete, "L\xF6schen"},
     {M::Separator, 0, ""},
     {M::Item, PopupOpenLink, "Dokument-Link \xF6" "ffnen"},
-};
-
-constexpr MenuEntry kEditorPopup[] = {
-    {M::Item, EditorHeading, "[..]"},
-    {M::Separator, 0, ""},
-    {M::Item, EditorCopy, "Kopieren"},
-    {M::Item, EditorPaste, "Einf\xFCgen"},
-    {M::Separator, 0, ""},
-    {M::SubmenuBegin, 0, "Suchen in"},
-    {M::Item, EditorSearchId, "ID"},
-    {M::Item, EditorSearchAuthor, "Autor"},
-    {M::Item, EditorSearchTitle, "Titel"},
-    {M::Item, EditorSearchKeywords, "Schlagworte"},
-    {M::Item, EditorSearchContent, "Inhalt"},
-    {M::SubmenuEnd, 0, ""},
-    {M::SubmenuBegin, 0, "Verweis"},
-    {M::Item, EditorShowSheet, "Anzeigen"},
-    {M::Item, EditorOpenRecord, "Editieren"},
-    {M::SubmenuEnd, 0, ""},
+    {M::Item, PopupReferencesHere, "Verweise hierher"},
 };
 
 constexpr ListColumnSpec kColumns[] = {{"ID", 90}, {"Titel", 260}, {"Autoren", 170}, {"Lfn", 40}};
@@ -145,7 +127,6 @@ std::span<const GadgetSpec> MainGadgets() { return kGadgets; }
 std::span<const PictureSpec> Pictures() { return kPictures; }
 std::span<const MenuEntry> MenuBar() { return kMenuBar; }
 std::span<const MenuEntry> RecordPopupEntries() { return kRecordPopup; }
-std::span<const MenuEntry> EditorPopupEntries() { return kEditorPopup; }
 std::span<const ListColumnSpec> RecordListColumns() { return kColumns; }
 
 const PictureSpec* FindPicture(Picture p) {

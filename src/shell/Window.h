@@ -52,8 +52,12 @@ enum Gadget : int {
   IdListButton = 42,
 };
 
-// Gadgets of the progress window (window 4) and the ID format dialog (window 5).
+// Gadgets of the value-list window (window 3), the progress window (window 4)
+// and the ID format dialog (window 5).
 enum AuxGadget : int {
+  ValueListView = 70,
+  AcceptButton = 71,
+  ValueEntryField = 72,
   ProgressBarGadget = 20,
   ProgressTextGadget = 80,
   ProgressCloseButton = 81,
@@ -129,6 +133,7 @@ enum MenuItem : int {
   PopupEdit = 50,
   PopupDelete = 52,
   PopupOpenLink = 53,
+  PopupReferencesHere = 54,  // the records whose text refers to the selected one
   // The content editor's popup.
   EditorHeading = 30,
   EditorShowSheet = 31,
@@ -142,6 +147,7 @@ enum MenuItem : int {
   EditorPaste = 40,
 };
 
+// The editor popup is built anew at each right click (shell/EditorAssist).
 enum PopupMenuId : int { RecordPopupMenu = 1, EditorPopupMenu = 2 };
 
 enum class MenuEntryKind { Item, Separator, SubmenuBegin, SubmenuEnd, MenuBegin };
@@ -163,8 +169,6 @@ const GadgetSpec* FindGadget(int number);
 // The menu bar: MenuBegin opens a top-level menu, SubmenuBegin/End nest.
 std::span<const MenuEntry> MenuBar();
 std::span<const MenuEntry> RecordPopupEntries();
-// The editor popup in its fullest form; its heading is a disabled placeholder.
-std::span<const MenuEntry> EditorPopupEntries();
 
 // List columns: "ID" comes with the list; start-up adds the rest.
 struct ListColumnSpec {

@@ -18,24 +18,6 @@
 extern char** environ;
 
 namespace lorvik {
-namespace {
-std::vector<std::string> SplitArguments(const std::string& text) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : text) {
-    if (c == '"') { quoted = !quoted; any = true; }
-    else if (c == ' ' && !quoted) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else { cur.push_back(c); any = true; }
-  }
-  if (any) out.push_back(cur);
-  return out;
-}
-}  // namespace
-
 LinuxPlatform::LinuxPlatform() = default;
 
 LinuxPlatform::~LinuxPlatform() {
@@ -98,9 +80,11 @@ LockResult LinuxPlatform::AcquireInstanceLock(const std::string& name) {
   return LockResult::Acquired;
 }
 
-int LinuxPlatform::RunProcess(const std::string& program, const std::string& arguments,
+int LinuxPlatform::RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                               const std::string& workingDir, bool wait) {
-  std::vector<std::string> args = SplitArguments(arguments);
+  // Programs started earlier without waiting: collect the ended ones.
+  std::erase_if(started_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  std::vector<std::string> args = arguments;
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -109,11 +93,19 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::string& arg
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A program that runs on by itself gets a session of its own.
+  if (!wait) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
-  if (!wait) return 0;
+  if (!wait) {
+    started_.push_back(pid);
+    return 0;
+  }
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -4,6 +4,7 @@
 // toolkit and come from its subclass in ui/qt.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/FileSettingsStore.h"
 #include "ui/Platform.h"
@@ -20,12 +21,13 @@ class LinuxPlatform : public Platform {
   bool FileExists(const std::string& path) override;
   SettingsStore& Settings() override { return settings_; }
   LockResult AcquireInstanceLock(const std::string& name) override;
-  int RunProcess(const std::string& program, const std::string& arguments, const std::string& workingDir,
-                 bool wait) override;
+  int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workingDir, bool wait) override;
 
  private:
   FileSettingsStore settings_;
   int lockFd_ = -1;
+  std::vector<int> started_;  // processes not waited for, reaped later
 };
 
 // Where the database lives: LORVIK_HOME; else the executable's folder when it is

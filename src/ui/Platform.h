@@ -5,6 +5,7 @@
 // use a fake that records every call.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lorvik {
 
@@ -42,9 +43,10 @@ class Platform {
 
   virtual LockResult AcquireInstanceLock(const std::string& name) = 0;
 
-  // Starts a program; when wait is set, returns its exit code (-1 when it could
-  // not be started), else 0 once started.
-  virtual int RunProcess(const std::string& program, const std::string& arguments,
+  // Starts a program with each argument passed as it is (no shell, no
+  // splitting); when wait is set, returns its exit code (-1 when it could not be
+  // started), else 0 once started, in a session of its own.
+  virtual int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDir, bool wait) = 0;
 };
 

@@ -42,6 +42,31 @@ constexpr Rgb MakeRgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 
 enum ListImage : int { BlankImage = 0, LinkImage = 1 };
 
+// ---- References, value lists and the editor popup ----------------------
+// Screen coordinates of the desktop (pixels).
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the user did in the value-list window (window 3).
+struct ValueListAnswer {
+  bool accepted = false;  // false: Escape or the close box
+  std::string entry;      // the text of the entry field, as typed
+  int currentRow = -1;    // the list's current row, -1: none
+};
+
+// One entry of a popup menu the program builds at run time.
+enum class PopupEntryKind { Item, Separator, SubmenuBegin, SubmenuEnd };
+struct PopupEntry {
+  PopupEntryKind kind = PopupEntryKind::Item;
+  int item = 0;       // menu item number, for Item
+  std::string text;   // Windows-1252; the caption of an Item or a submenu
+  bool enabled = true;
+};
+
 struct IdFormatChoice {
   bool started = false;  // false: cancelled by Escape or the close box
   int width = 3;
@@ -136,6 +161,22 @@ class Screen {
   virtual void SetProgressBar(int value) = 0;
   virtual void CloseProgressWindow(int window, bool wait) = 0;
   virtual void PumpEvents() = 0;
+
+  // ---- References, value lists and the editor popup ----------------------
+  // The mouse pointer and the desktop's work area (without panels), in screen
+  // pixels.
+  virtual ScreenPoint CursorPosition() = 0;
+  virtual ScreenRect DesktopWorkArea() = 0;
+  // The value-list window: `values` listed in order, the entry field focused,
+  // the window's outer top-left corner at (x, y). Returns when the user accepts
+  // (Enter, a double click, the accept button) or cancels (Escape, close box).
+  virtual ValueListAnswer RunValueListWindow(const std::string& title, const std::vector<std::string>& values,
+                                             int x, int y) = 0;
+  // The selected characters of an editor or field (line breaks as CR LF).
+  virtual std::string SelectedText(int gadget) = 0;
+  // Builds a popup menu from `entries` and shows it one pixel above and left of
+  // the mouse; a chosen item arrives later as a menu event.
+  virtual void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) = 0;
 };
 
 }  // namespace lorvik

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "fakes/TestApp.h"
 #include "storage/Database.h"
+#include "storage/Schema.h"
 
 extern char** environ;
 
@@ -47,19 +49,22 @@ std::string ReadFile(const std::string& path) {
 // One running copy of the program with its own home, config and lock folders.
 class RunningProgram {
  public:
-  explicit RunningProgram(const std::string& root) : root_(root) {
+  // extra: "NAME=value" entries that replace the test's own.
+  explicit RunningProgram(const std::string& root, const std::vector<std::string>& extra = {}) : root_(root) {
     // The test's own environment (display, X authority) with the program's
     // folders pointed into the temporary root.
+    std::vector<std::string> own = {"LORVIK_HOME=" + root + "home", "XDG_CONFIG_HOME=" + root + "config",
+                                    "XDG_RUNTIME_DIR=" + root + "run", "HOME=" + root,
+                                    std::string("QT_QPA_PLATFORM=xcb")};
+    own.insert(own.end(), extra.begin(), extra.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
-      for (const char* drop : {"LORVIK_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "QT_QPA_PLATFORM="})
-        if (v.rfind(drop, 0) == 0) v.clear();
+      for (const std::string& o : own)
+        if (v.rfind(o.substr(0, o.find('=') + 1), 0) == 0) v.clear();
       if (!v.empty()) env.push_back(v);
     }
-    for (std::string v : {"LORVIK_HOME=" + root + "home", "XDG_CONFIG_HOME=" + root + "config",
-                          "XDG_RUNTIME_DIR=" + root + "run", "HOME=" + root, std::string("QT_QPA_PLATFORM=xcb")})
-      env.push_back(v);
+    env.insert(env.end(), own.begin(), own.end());
     mkdir((root + "run").c_str(), 0700);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -151,6 +156,15 @@ void ClickAt(const std::string& window, int dx, int dy) {
   Shell("xdotool mousemove " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) + " click 1");
 }
 
+// A point of the client area (below the menu bar), clicked `times` times.
+void ClickClient(const std::string& window, int cx, int cy, int times = 1) {
+  Geometry g = GeometryOf(window);
+  const int menuBar = g.height - 570;
+  Shell("xdotool mousemove " + std::to_string(g.x + cx) + " " + std::to_string(g.y + menuBar + cy) +
+        " click --repeat " + std::to_string(times) + " --delay 80 1");
+  std::this_thread::sleep_for(600ms);
+}
+
 std::string WithoutFontLines(const std::string& settings) {
   std::istringstream in(settings);
   std::string line, out;
@@ -236,4 +250,55 @@ TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
   EXPECT_EQ(again.WaitForExit(), 0);
+}
+
+// A double click on a web address goes to the desktop's handler (here a
+// recorder in place of xdg-open) as one argument; one on a marked "@ID:" opens
+// the record in the editor and reaches no handler.
+TEST_F(Program, DoubleClicksOnLinksOpenTheAddressOrTheReferencedRecord) {
+  const std::string bin = dir.Path() + "bin/", calls = dir.Path() + "opened.txt";
+  mkdir(bin.c_str(), 0700);
+  std::ofstream(bin + "xdg-open") << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> '" << calls << "'\n";
+  chmod((bin + "xdg-open").c_str(), 0700);
+  mkdir((dir.Path() + "home").c_str(), 0700);
+  const std::string file = dir.Path() + "home/LorvikDB.LVB";
+  {
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(file), lorvik::OpenOutcome::New);
+    lorvik::CreateSchema(db);
+    lorvik::WriteFirstRunRows(db, "20030620-143005");
+    db.Exec("INSERT INTO KXDATA (ID, DT, DEL, KEY_ID, AUTHOR_ID, SOURCE_ID, STRUCT_ID, LINK_ID, TITLE, SYNOPSIS) "
+            "VALUES ('2003-002', '20030620-143005', 0, 0, 0, 0, 0, 0, 'Zweiter', ?)",
+            {"https://example.org/a?b=1 hier\r\n@ID:2003-001 dort"});
+    db.Close();
+  }
+  // The file has a live record, so the start writes no defaults: give it the
+  // default fonts, for which the click positions below were measured, and no
+  // questions before a save.
+  std::filesystem::create_directories(dir.Path() + "config/Lorvik");
+  std::ofstream(dir.Path() + "config/Lorvik/Lorvik.conf")
+      << "Hinweis=0\nDruck=0\nSchrift_A=Tahoma\nSize_A=8\nSchrift_S=Courier New\nSize_S=9\n"
+         "Schrift_D=Courier New\nSize_D=9\n";
+  RunningProgram p(dir.Path(), {"PATH=" + bin + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")});
+  const std::string window = p.Window();
+  ASSERT_FALSE(window.empty());
+  ClickClient(window, 150, 75, 2);   // the second row: 2003-002 into the editor
+  ClickClient(window, 240, 320, 2);  // the address on the first line of "Inhalt"
+  std::string opened;
+  for (int i = 0; i < 100 && opened.empty(); ++i) {
+    opened = ReadFile(calls);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(opened, "1|https://example.org/a?b=1\n");
+  ClickClient(window, 232, 334, 2);  // the mark "@ID:" on the second line
+  ClickClient(window, 230, 532);     // "Speichern": stores whatever the editor holds
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
+  EXPECT_EQ(p.WaitForExit(), 0);
+  lorvik::Database db(nullptr);
+  ASSERT_EQ(db.Open(file), lorvik::OpenOutcome::Existing);
+  EXPECT_NE(db.SelectValue("DT", "ID", "2003-001"), "20030620-143005");  // it was in the editor
+  EXPECT_EQ(db.SelectValue("DT", "ID", "2003-002"), "20030620-143005");
+  db.Close();
+  EXPECT_EQ(ReadFile(calls), "1|https://example.org/a?b=1\n");  // the mark reached no handler
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A recording platform: clipboard and shell calls are kept for the test to read,
 // settings live in memory, files are the real ones (tests use temporary folders).
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,10 +55,14 @@ class FakePlatform : public Platform {
     locks.push_back(name);
     return lockResult;
   }
-  int RunProcess(const std::string& program, const std::string& arguments, const std::string& workingDir,
-                 bool wait) override {
-    processes.push_back(program + "|" + arguments + "|" + workingDir + (wait ? "|wait" : ""));
-    return processResult;
+  // Records "program|arg1|arg2|...|workdir[|wait]"; `onRun` may act as the program.
+  std::function<int(const std::string& program, const std::vector<std::string>& arguments)> onRun;
+  int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workingDir, bool wait) override {
+    std::string call = program;
+    for (const std::string& a : arguments) call += "|" + a;
+    processes.push_back(call + "|" + workingDir + (wait ? "|wait" : ""));
+    return onRun ? onRun(program, arguments) : processResult;
   }
 };
 

@@ -170,4 +170,22 @@ void FakeScreen::CloseProgressWindow(int window, bool wait) {
   windowEnabled[MainWindowId] = true;
 }
 
+ValueListAnswer FakeScreen::RunValueListWindow(const std::string& title, const std::vector<std::string>& values,
+                                               int x, int y) {
+  valueLists.push_back({title, values, x, y});
+  auto it = windowEnabled.find(MainWindowId);
+  mainEnabledDuringValueList = it == windowEnabled.end() || it->second;
+  if (valueListAnswers.empty()) return {};
+  ValueListAnswer a = valueListAnswers.front();
+  valueListAnswers.pop_front();
+  return a;
+}
+
+const PopupEntry* FakeScreen::PopupItem(int item, const std::string& text) const {
+  if (builtPopups.empty()) return nullptr;
+  for (const PopupEntry& e : builtPopups.back())
+    if (e.kind == PopupEntryKind::Item && e.item == item && (text.empty() || e.text == text)) return &e;
+  return nullptr;
+}
+
 }  // namespace lorvik::test

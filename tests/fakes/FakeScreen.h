@@ -142,6 +142,30 @@ class FakeScreen : public Screen {
   void SetProgressBar(int value) override;
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override {}
+
+  // ---- References, value lists and the editor popup ----------------------
+  struct ValueListShown {
+    std::string title;
+    std::vector<std::string> values;
+    int x = 0, y = 0;
+  };
+  ScreenPoint cursor{400, 300};
+  ScreenRect workArea{0, 0, 1024, 768};
+  std::vector<ValueListShown> valueLists;
+  std::deque<ValueListAnswer> valueListAnswers;  // none left: cancelled
+  bool mainEnabledDuringValueList = true;
+  std::vector<std::vector<PopupEntry>> builtPopups;
+  // The selection of a gadget, as the editor would give it.
+  std::map<int, std::string> selections;
+
+  ScreenPoint CursorPosition() override { return cursor; }
+  ScreenRect DesktopWorkArea() override { return workArea; }
+  ValueListAnswer RunValueListWindow(const std::string& title, const std::vector<std::string>& values, int x,
+                                     int y) override;
+  std::string SelectedText(int gadget) override { return selections[gadget]; }
+  void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) override { builtPopups.push_back(entries); }
+  // The entry of the last built popup with this item number and text ("" any).
+  const PopupEntry* PopupItem(int item, const std::string& text = "") const;
 };
 
 }  // namespace lorvik::test

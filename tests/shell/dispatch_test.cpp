@@ -30,11 +30,13 @@ class RecordingCommands : public Commands {
   void SortListByColumn(App&, int column) override { Add("SortListByColumn(" + std::to_string(column) + ")"); }
   void ShowStructureView(App&) override { Add("ShowStructureView()"); }
   void ScanReferences(App&, int gadget) override { Add("ScanReferences(" + std::to_string(gadget) + ")"); }
+  void ListReferencesTo(App&, const std::string& id) override { Add("ListReferencesTo(" + id + ")"); }
   void PickFromValueList(App&, const std::string& title, const std::string& table, const std::string& field,
                          int target) override {
     Add("PickFromValueList(" + title + "," + table + "," + field + "," + std::to_string(target) + ")");
   }
   void OpenEditorPopup(App&) override { Add("OpenEditorPopup()"); }
+  void OpenEditorLink(App&, const std::string& link) override { Add("OpenEditorLink(" + link + ")"); }
   void ShowRecordSheet(App&, const std::string& id, int target) override {
     Add("ShowRecordSheet(" + id + "," + std::to_string(target) + ")");
   }
@@ -100,6 +102,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Menu, PopupEdit, 0, -1, "ShowRecord(2003-001)"},
       {EventKind::Menu, PopupShow, 0, -1, "ShowRecordSheet(2003-001,2)"},
       {EventKind::Menu, PopupDelete, 0, -1, "MarkDeleted(2003-001)"},
+      {EventKind::Menu, PopupReferencesHere, 0, -1, "ListReferencesTo(2003-001)"},
       {EventKind::Menu, PopupOpenLink, 0, -1, ""},
       {EventKind::Key, KeyEnter, 0, SearchTextField, "ListRecords(TITLE,Wort)"},
       {EventKind::Key, KeyEnter, 0, IdField, "CheckIdField()"},
@@ -110,6 +113,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::RightRelease, 0, 0, ContentEditor, "OpenEditorPopup()"},
       {EventKind::RightRelease, 0, 0, SourcesEditor, ""},
   };
+  // LinkActivated carries its text; checked apart below.
   TestApp t;
   RecordingCommands recorder;
   t.app.commands = &recorder;
@@ -134,6 +138,14 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
     EXPECT_EQ(recorder.calls, want) << "event " << static_cast<int>(c.kind) << " number " << c.number << " type "
                                     << c.type;
   }
+}
+
+TEST(Dispatch, ADoubleClickedLinkReachesTheLinkCommandWithItsText) {
+  TestApp t;
+  RecordingCommands recorder;
+  t.app.commands = &recorder;
+  Turn(t.app, Event{EventKind::LinkActivated, 0, 0, "https://example.org/x"});
+  EXPECT_EQ(recorder.calls, std::vector<std::string>{"OpenEditorLink(https://example.org/x)"});
 }
 
 TEST(Dispatch, RightClicksOnTheListsShowTheRecordPopup) {

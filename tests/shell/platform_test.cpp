@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +49,33 @@ TEST(LinuxPlatform, TheInstanceLockIsHeldUntilItsOwnerEnds) {
   unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(LinuxPlatform, ProcessesRunInTheirFolderWithQuotedArguments) {
+TEST(LinuxPlatform, ProcessesRunInTheirFolderWithEachArgumentAsItIs) {
   TempDir dir;
   PosixOnly p;
-  EXPECT_EQ(p.RunProcess("sh", "-c \"pwd > here.txt; exit 3\"", dir.Path(), true), 3);
+  // Blanks, quotes and shell characters reach the program untouched.
+  const std::string odd = "a b \"c\" $HOME; `x`";
+  EXPECT_EQ(p.RunProcess("sh", {"-c", "pwd > here.txt; printf %s \"$1\" > arg.txt; exit 3", "sh", odd}, dir.Path(),
+                         true),
+            3);
   std::ifstream in(dir.Path() + "here.txt");
   std::string where;
   std::getline(in, where);
   EXPECT_EQ(where + "/", dir.Path());
-  EXPECT_EQ(p.RunProcess("no-such-program-here", "", "", true), -1);
+  std::ifstream arg(dir.Path() + "arg.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(arg)), {}), odd);
+  EXPECT_EQ(p.RunProcess("no-such-program-here", {}, "", true), -1);
+}
+
+TEST(LinuxPlatform, AProgramStartedWithoutWaitingRunsOn) {
+  TempDir dir;
+  PosixOnly p;
+  // The child finishes only after the test, once the call has returned, says "go".
+  const std::string script =
+      "i=0; while [ $i -lt 400 ]; do [ -e go ] && { : > done; exit 0; }; sleep 0.05; i=$((i+1)); done";
+  EXPECT_EQ(p.RunProcess("sh", {"-c", script}, dir.Path(), false), 0);
+  std::ofstream(dir.Path() + "go") << "";
+  for (int i = 0; i < 400 && !p.FileExists(dir.Path() + "done"); ++i) usleep(50000);
+  EXPECT_TRUE(p.FileExists(dir.Path() + "done"));
 }
 
 // Without a runtime folder the lock lives in a folder of the shared temporary

@@ -344,14 +344,18 @@ TEST(Turn, ASearchForCharactersTheTextsCannotHoldIsNotRun) {
   }
 }
 
-TEST(Turn, LinksOpenWithTheirFolderAsWorkingDirectory) {
+TEST(Turn, OnlyWebAddressesReachTheDesktopAndAReferenceOpensItsRecord) {
   Program p;
   ASSERT_TRUE(p.Start());
-  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "https://example.org/a/b"});
-  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "file:///home/u/doc.txt"});
-  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "C:\\docs\\x.txt"});
-  EXPECT_EQ(p.platform.opened, (std::vector<std::string>{"https://example.org/a/b|", "file:///home/u/doc.txt|",
-                                                          "C:\\docs\\x.txt|C:\\docs"}));
+  for (const char* link : {"https://example.org/a/b", "www.example.org", "ftp://f.org/x", "mailto:me@x.org",
+                           "file:///home/u/doc.txt", "C:\\docs\\x.txt", "/usr/bin/xterm", "http://a b",
+                           "javascript:alert(1)"})
+    Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, link});
+  EXPECT_EQ(p.platform.opened, (std::vector<std::string>{"https://example.org/a/b|", "www.example.org|",
+                                                          "ftp://f.org/x|", "mailto:me@x.org|"}));
+  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "@ID:2003-001"});
+  EXPECT_EQ(p.screen.G(IdField).text, "2003-001");
+  EXPECT_EQ(p.platform.opened.size(), 4u);
 }
 
 // The folder name comes from the file system as UTF-8 bytes and must reach the

@@ -680,13 +680,13 @@ TEST(QtPictures, PicturesHaveTheirTableSizesAndTheRowImagesLookRight) {
 }
 
 TEST(QtText, WebAddressesAreFoundWithoutClosingPunctuation) {
-  const QString t = "a http://x.org/p?q=1. www.lorvik.de, (mailto:me@x.org) file:///tmp/a b https://";
+  const QString t = "a http://x.org/p?q=1. www.lorvik.de, (mailto:me@x.org) ftp://f.org/a b https:// file:///etc/x";
   const auto found = qt::FindWebAddresses(t);
-  ASSERT_EQ(found.size(), 4u);
+  ASSERT_EQ(found.size(), 4u);  // local files are no web addresses
   EXPECT_EQ(t.mid(found[0].first, found[0].second), "http://x.org/p?q=1");
   EXPECT_EQ(t.mid(found[1].first, found[1].second), "www.lorvik.de");
   EXPECT_EQ(t.mid(found[2].first, found[2].second), "mailto:me@x.org");
-  EXPECT_EQ(t.mid(found[3].first, found[3].second), "file:///tmp/a");
+  EXPECT_EQ(t.mid(found[3].first, found[3].second), "ftp://f.org/a");
   EXPECT_TRUE(qt::FindWebAddresses("awww.x nowww").empty());
 }
 
@@ -703,33 +703,6 @@ TEST(QtText, RoundTripKeepsEveryByte) {
   EXPECT_EQ(FromQt(ToQt("a\r\nb")), "a\r\nb");
 }
 
-}  // namespace
-}  // namespace lorvik::test
-
-namespace lorvik::test {
-namespace {
-TEST_F(QtScreenTest, EditorPopupShowsASubmenuDisabledWhenAllItsItemsAre) {
-  ShowWindow();
-  for (int item = 32; item <= 36; ++item) screen.EnableMenuItem(item, false);
-  screen.SetMenuItemText(30, "[Datenbank..]");
-  screen.ShowPopupMenu(EditorPopupMenu);
-  QMenu* popup = screen.PopupMenu(EditorPopupMenu);
-  ASSERT_NE(popup, nullptr);
-  EXPECT_TRUE(popup->isVisible());
-  QAction* search = nullptr;
-  QAction* reference = nullptr;
-  for (QAction* a : popup->actions()) {
-    if (a->text() == "Suchen in") search = a;
-    if (a->text() == "Verweis") reference = a;
-  }
-  ASSERT_NE(search, nullptr);
-  ASSERT_NE(reference, nullptr);
-  EXPECT_FALSE(search->isEnabled());
-  EXPECT_TRUE(reference->isEnabled());
-  EXPECT_EQ(screen.MenuAction(30)->text(), "[Datenbank..]");
-  EXPECT_FALSE(screen.IsMenuItemEnabled(30));
-  popup->hide();
-}
 }  // namespace
 }  // namespace lorvik::test
 

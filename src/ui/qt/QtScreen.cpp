@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "ui/qt/EditorLinks.h"
 #include "ui/qt/GroupBoxStyle.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/Pictures.h"
@@ -256,22 +257,6 @@ struct QtScreen::ListState {
   int pendingScroll = -1;
 };
 
-// While a modal piece runs, nothing reaches the program; afterwards one
-// "other" event lets the loop look at the window again.
-class QtScreen::ModalScope {
- public:
-  explicit ModalScope(QtScreen& s) : s_(s) { ++s_.modalDepth_; }
-  ~ModalScope() {
-    if (--s_.modalDepth_ == 0 && s_.pendingOther_ && !s_.delivering_) {
-      s_.pendingOther_ = false;
-      s_.PostOther(true);
-    }
-  }
-
- private:
-  QtScreen& s_;
-};
-
 // ---------------------------------------------------------------------------
 
 QtScreen::QtScreen(EventSink* sink) : sink_(sink) {
@@ -304,7 +289,7 @@ QAction* QtScreen::MenuAction(int item) const {
 }
 
 QMenu* QtScreen::PopupMenu(int menu) const {
-  return menu == RecordPopupMenu ? recordPopup_ : menu == EditorPopupMenu ? editorPopup_ : nullptr;
+  return menu == RecordPopupMenu ? recordPopup_ : menu == EditorPopupMenu ? builtPopup_.data() : nullptr;
 }
 
 QWidget* QtScreen::ProgressWindowWidget() const { return progress_.get(); }
@@ -625,13 +610,6 @@ void QtScreen::BuildMenus() {
   recordPopup_ = new QMenu(main_);
   recordPopup_->setObjectName("RecordPopupMenu");
   AddMenuEntries(recordPopup_, RecordPopupEntries());
-
-  // The program enables the editor popup's items by number and sets the
-  // heading; a submenu whose items are all disabled is shown disabled.
-  editorPopup_ = new QMenu(main_);
-  editorPopup_->setObjectName("EditorPopupMenu");
-  AddMenuEntries(editorPopup_, EditorPopupEntries());
-  EnableMenuItem(EditorHeading, false);
 }
 
 void QtScreen::ShowMainWindow() {
@@ -673,6 +651,7 @@ void QtScreen::SetText(int gadget, const std::string& text) {
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
     // The editor would give the new text the format at the caret, which may
     // stand in a link mark: start from plain characters.
+    e->setTextCursor(QTextCursor(e->document()));
     e->setCurrentCharFormat(QTextCharFormat());
     e->setPlainText(t);
     const bool undo = e->document()->isUndoRedoEnabled();
@@ -823,6 +802,7 @@ void QtScreen::MarkLink(int gadget, int from, int length) {
   QTextCharFormat link;
   link.setForeground(QColor(0, 0, 0xEE));
   link.setFontUnderline(true);
+  link.setProperty(kLinkMarkProperty, true);  // a double click on it opens the reference
   const bool undo = e->document()->isUndoRedoEnabled();
   e->document()->setUndoRedoEnabled(false);
   c.setPosition(from);
@@ -998,25 +978,10 @@ bool QtScreen::IsMenuChecked(int item) {
   return a && a->isChecked();
 }
 
-void QtScreen::SetMenuItemText(int item, const std::string& text) {
-  auto [a, b] = actions_.equal_range(item);
-  for (auto it = a; it != b; ++it) it->second->setText(ToQt(text));
-}
-
 void QtScreen::ShowPopupMenu(int menu) {
   QMenu* m = PopupMenu(menu);
   if (!m) return;
-  QPoint at = QCursor::pos();
-  if (menu == EditorPopupMenu) {
-    at -= QPoint(1, 1);
-    for (QAction* a : m->actions()) {
-      if (QMenu* sub = a->menu()) {
-        const auto items = sub->actions();
-        a->setEnabled(std::any_of(items.begin(), items.end(), [](QAction* x) { return x->isEnabled(); }));
-      }
-    }
-  }
-  m->popup(at);
+  m->popup(QCursor::pos());
 }
 
 // ---------------------------------------------------------------------------
@@ -1296,15 +1261,8 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
     for (int g : {SourcesEditor, ContentEditor}) {
       auto* e = qobject_cast<QTextEdit*>(GadgetWidget(g));
       if (!e || watched != e->viewport()) continue;
-      const QTextCursor c = e->cursorForPosition(m->position().toPoint());
-      const QTextBlock block = c.block();
-      const int at = c.positionInBlock();
-      for (const auto& [from, length] : FindWebAddresses(block.text())) {
-        if (at >= from && at <= from + length) {
-          Post({EventKind::LinkActivated, 0, 0, FromQt(block.text().mid(from, length))});
-          break;
-        }
-      }
+      const QString link = LinkAt(e, m->position().toPoint());
+      if (!link.isEmpty()) Post({EventKind::LinkActivated, 0, 0, FromQt(link)});
     }
     return false;
   }

@@ -44,8 +44,6 @@ class QtScreen : public QObject, public Screen {
   QWidget* ProgressWindowWidget() const;
   // Viewport paint events of a report list since it was built.
   int ListPaintCount(int gadget) const;
-  // The heading of EditorPopupMenu (item 30) changes with every pick-up.
-  void SetMenuItemText(int item, const std::string& text);
 
   // Screen.
   void BuildMainWindow(const std::string& caption) override;
@@ -104,6 +102,15 @@ class QtScreen : public QObject, public Screen {
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override;
 
+  // ---- References, value lists and the editor popup (ValueListWindow.cpp,
+  // EditorPopup.cpp) ---------------------------------------------------------
+  ScreenPoint CursorPosition() override;
+  ScreenRect DesktopWorkArea() override;
+  ValueListAnswer RunValueListWindow(const std::string& title, const std::vector<std::string>& values, int x,
+                                     int y) override;
+  std::string SelectedText(int gadget) override;
+  void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -138,7 +145,7 @@ class QtScreen : public QObject, public Screen {
   std::map<int, std::unique_ptr<ListState>> lists_;
   std::multimap<int, QAction*> actions_;
   QMenu* recordPopup_ = nullptr;
-  QMenu* editorPopup_ = nullptr;
+  QPointer<QMenu> builtPopup_;  // the editor popup last built
   std::unique_ptr<ProgressWindow> progress_;
   double scale_ = 1.0;
 
@@ -149,6 +156,22 @@ class QtScreen : public QObject, public Screen {
   int followUps_ = 0;
   const QEvent* lastRightRelease_ = nullptr;
   quint64 lastRightStamp_ = 0;
+};
+
+// While a modal piece runs, nothing reaches the program; afterwards one
+// "other" event lets the loop look at the window again.
+class QtScreen::ModalScope {
+ public:
+  explicit ModalScope(QtScreen& s) : s_(s) { ++s_.modalDepth_; }
+  ~ModalScope() {
+    if (--s_.modalDepth_ == 0 && s_.pendingOther_ && !s_.delivering_) {
+      s_.pendingOther_ = false;
+      s_.PostOther(true);
+    }
+  }
+
+ private:
+  QtScreen& s_;
 };
 
 }  // namespace lorvik

@@ -53,7 +53,7 @@ bool EndsAddress(QChar c) {
 }  // namespace
 
 std::vector<std::pair<int, int>> FindWebAddresses(const QString& text) {
-  static const QString kStarts[] = {"http://", "https://", "www.", "mailto:", "file://"};
+  static const QString kStarts[] = {"http://", "https://", "ftp://", "www.", "mailto:"};
   std::vector<std::pair<int, int>> out;
   const int n = static_cast<int>(text.size());
   int i = 0;

@@ -16,7 +16,7 @@ QString ToQt(std::string_view cp1252);
 // '?' and is appended to `unstorable` once, when given.
 std::string FromQt(const QString& text, std::u32string* unstorable = nullptr);
 
-// Web addresses in a text (http://, https://, www., mailto:, file://), as
+// Web addresses in a text (http://, https://, ftp://, www., mailto:), as
 // (start, length) in the text's own positions.
 std::vector<std::pair<int, int>> FindWebAddresses(const QString& text);
 

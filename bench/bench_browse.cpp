@@ -1,0 +1,159 @@
+// Figures for browsing a large file: a two-word search (all words and any
+// word) against the bare statement with the same LIKE tests, the ID scan of a
+// text with 1,000 references, and the way back to a record referenced 50 times
+// against one bare LIKE scan of the texts. 100,000 records with 2 KB texts.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "browse/RecordList.h"
+#include "browse/References.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeScreen.h"
+#include "shell/App.h"
+#include "shell/Window.h"
+#include "storage/Schema.h"
+#include "bench_support.h"
+
+namespace fs = std::filesystem;
+using namespace lorvik;
+using namespace lorvik::bench;
+
+namespace {
+constexpr int kRecords = 100000;
+constexpr int kTextBytes = 2048;
+const char* const kTarget = "2003-050000";  // referenced 50 times
+
+std::string RecordId(int i) { return "2003-" + std::to_string(1000000 + i).substr(1); }
+
+// Texts of ordinary words; 3% carry "Wein", 3% "Kaese"; every text refers to
+// three other records; 50 records refer to the target, and 50 more to IDs that
+// only begin like it.
+fs::path MakeFile() {
+  const fs::path file = WorkDir() / "browse.lvb";
+  if (fs::exists(file)) return file;
+  static const char* const kWords[] = {"Haus", "Baum", "Stadt", "Fluss", "Berg", "Zeit", "Jahr", "Buch", "Bild",
+                                       "Weg", "Licht", "Nacht", "Tag", "Wort", "Welt", "Kraft", "Form", "Teil"};
+  std::mt19937 rng(7);
+  Database db(nullptr);
+  db.Open(file.string());
+  CreateSchema(db);
+  WriteFirstRunRows(db, "20030620-143005");
+  Database::Batch tx(db);
+  db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (1, 'Autor')");
+  for (int i = 1; i <= kRecords; ++i) {
+    std::string text;
+    text.reserve(kTextBytes + 64);
+    for (int r = 0; r < 3; ++r) {
+      const int other = 1 + rng() % kRecords;
+      if (RecordId(other) != kTarget) text += "@ID:" + RecordId(other) + " ";
+    }
+    if (i % 2000 == 7) text += std::string("@ID:") + kTarget + ", ";
+    if (i % 2000 == 9) text += std::string("@ID:") + kTarget + "1 ";
+    if (rng() % 100 < 3) text += "Wein ";
+    if (rng() % 100 < 3) text += "Kaese ";
+    while (text.size() < kTextBytes) {
+      text += kWords[rng() % std::size(kWords)];
+      text += ' ';
+    }
+    db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+            "VALUES (?, ?, ?, 0, '20030620-143005', 0, 0, 1, 0, 0)",
+            {RecordId(i), "Titel " + std::to_string(i), text});
+  }
+  tx.Commit();
+  db.Close();
+  return file;
+}
+
+struct Program {
+  test::FakeScreen screen;
+  test::FakePlatform platform;
+  FixedClock clock;
+  Database db{nullptr};
+  App app{screen, platform, db, clock, {}};
+  Program() { db.Open(MakeFile().string()); }
+  ~Program() { db.Close(); }
+};
+
+// The statement straight through the engine: prepare, bind, step, read cells.
+int64_t BareQuery(const std::string& sql, const std::vector<std::string>& values, int columns) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(MakeFile().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  for (size_t i = 0; i < values.size(); ++i)
+    sqlite3_bind_text(st, static_cast<int>(i + 1), values[i].c_str(), -1, SQLITE_TRANSIENT);
+  int64_t bytes = 0;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    for (int c = 0; c < columns; ++c) bytes += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return bytes;
+}
+
+// Runs `ours` and `bare` in turn in every iteration, so that both meet the same
+// load on a shared machine; the benchmark's time is ours, the counters give the
+// bare statement's time and the ratio.
+template <typename Ours, typename Bare>
+void Interleaved(benchmark::State& state, Ours ours, Bare bare) {
+  using Clock = std::chrono::steady_clock;
+  double oursTotal = 0, bareTotal = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ours();
+    const auto t1 = Clock::now();
+    bare();
+    const auto t2 = Clock::now();
+    const double o = std::chrono::duration<double>(t1 - t0).count();
+    oursTotal += o;
+    bareTotal += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(o);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = bareTotal / n * 1000;
+  state.counters["ratio"] = oursTotal / bareTotal;
+}
+
+void BM_Search_TwoWords(benchmark::State& state) {
+  Program p;
+  const bool all = state.range(0) != 0;
+  p.screen.SetState(AndOption, all ? 1 : 0);
+  const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
+                                         "SYNOPSIS LIKE ?)");
+  Interleaved(
+      state, [&] { ListRecords(p.app, "SYNOPSIS", "Wein Kaese"); },
+      [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
+  state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
+  state.SetLabel(all ? "UND" : "ODER");
+}
+BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScanReferences_1000(benchmark::State& state) {
+  Program p;
+  std::mt19937 rng(11);
+  std::string text;
+  for (int r = 0; r < 1000; ++r) text += "Siehe @ID:" + RecordId(1 + rng() % kRecords) + ", dazu.\r\n";
+  p.screen.SetText(ContentEditor, text);
+  for (auto _ : state) ScanReferences(p.app, ContentEditor);
+  state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
+}
+BENCHMARK(BM_ScanReferences_1000)->Unit(benchmark::kMillisecond);
+
+// Against one bare LIKE scan of the texts for the mark and the ID.
+void BM_ReferencesHere_50(benchmark::State& state) {
+  Program p;
+  const std::string pattern = std::string("%@ID:") + kTarget + "%";
+  Interleaved(
+      state, [&] { ListReferencesTo(p.app, kTarget); },
+      [&] { benchmark::DoNotOptimize(BareQuery("SELECT ID FROM KXDATA WHERE SYNOPSIS LIKE ?", {pattern}, 1)); });
+  state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
+}
+BENCHMARK(BM_ReferencesHere_50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

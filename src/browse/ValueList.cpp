@@ -1,0 +1,78 @@
+#include "browse/ValueList.h"
+
+#include "browse/References.h"
+#include "records/Record.h"
+#include "shell/Window.h"
+#include "storage/TextRules.h"
+
+namespace lorvik {
+namespace {
+// The only tables and columns a value list reads: names never come from data.
+struct ValueSource {
+  const char* table;
+  const char* field;
+};
+constexpr ValueSource kValueSources[] = {
+    {"KXDATA_KEY", "KEY"}, {"KXDATA_AUTHOR", "AUTHOR"}, {"KXDATA", "TITLE"},
+    {"KXDATA_SOURCE", "SOURCE"}, {"KXDATA", "ID"},
+};
+
+const ValueSource* FindSource(const std::string& table, const std::string& field) {
+  for (const ValueSource& s : kValueSources)
+    if (table == s.table && field == s.field) return &s;
+  return nullptr;
+}
+
+// A stored value is listed, and taken, up to its first line break.
+std::string FirstLine(std::string_view value) {
+  const size_t lf = value.find('\n');
+  if (lf == std::string_view::npos) return std::string(value);
+  const size_t end = lf > 0 && value[lf - 1] == '\r' ? lf - 1 : lf;
+  return std::string(value.substr(0, end));
+}
+}  // namespace
+
+ScreenPoint ValueListPlacement(ScreenPoint cursor, ScreenRect area) {
+  const int w = kValueListWidth, h = kValueListHeight;
+  int x = cursor.x - w + 7;
+  if (cursor.x + 7 > area.right) x = area.right - w - 10;
+  if (x < area.left) x = area.left + 10;
+  int y = cursor.y - 12;
+  if (y + h > area.bottom) y = area.bottom - h - 10;
+  if (y < area.top) y = area.top + 10;
+  return {x, y};
+}
+
+std::string PickFromValueList(App& app, const std::string& title, const std::string& table, const std::string& field,
+                              int targetGadget) {
+  const ValueSource* source = FindSource(table.empty() ? std::string(kTableBase) + "_" + field : table, field);
+  if (!source) return {};
+  Screen& s = app.screen;
+  Database& db = app.db;
+  const std::string f = source->field;
+  std::vector<std::string> values;
+  const int n = db.Query("SELECT " + f + " FROM " + source->table + " WHERE " + f + " <> '' ORDER BY " + f);
+  if (db.LastResultCode() == 0) {
+    values.reserve(n);
+    for (int row = 1; row <= n; ++row) values.push_back(FirstLine(db.CellView(row, 0)));
+  }
+
+  s.EnableWindow(MainWindowId, false);
+  const ScreenPoint at = ValueListPlacement(s.CursorPosition(), s.DesktopWorkArea());
+  const ValueListAnswer answer = s.RunValueListWindow(title, values, at.x, at.y);
+  std::string value;
+  if (answer.accepted) {
+    value = TrimBlanks(answer.entry);
+    if (value.empty() && answer.currentRow >= 0 && answer.currentRow < static_cast<int>(values.size()))
+      value = values[answer.currentRow];
+    if (f == "ID") value = std::string(kReferenceMark) + value;
+  }
+  // Also on cancel: the target then only loses its outer blanks.
+  s.SetText(targetGadget, TrimBlanks(s.GetText(targetGadget) + " " + value));
+  // Setting the text dropped the marks a load put on the references.
+  if (targetGadget == ContentEditor) MarkLinks(app, std::string(kReferenceMark), ContentEditor);
+  s.CloseProgressWindow(ValueListWindowId, false);
+  return value;
+}
+
+}  // namespace lorvik

@@ -1,0 +1,19 @@
+#pragma once
+// Links in the editors: web addresses (found as the user types) and the
+// "@ID:" marks that loading a record puts on its references.
+#include <QPoint>
+#include <QString>
+#include <QTextFormat>
+
+class QTextEdit;
+
+namespace lorvik::qt {
+
+// Character format property of the characters MarkLink marks.
+inline constexpr int kLinkMarkProperty = QTextFormat::UserProperty + 1;
+
+// The link under a point of the editor's viewport: the web address, or the
+// mark "@ID:" with the ID after it; empty when there is none.
+QString LinkAt(const QTextEdit* editor, QPoint viewportPos);
+
+}  // namespace lorvik::qt

@@ -1,0 +1,88 @@
+// The value-list window (window 3): the stored values of a field, an entry
+// field for a value of one's own, and the accept button.
+#include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringListModel>
+#include <QTableView>
+
+#include "ui/qt/QtScreen.h"
+#include "ui/qt/QtText.h"
+
+namespace lorvik {
+using namespace lorvik::qt;
+
+ScreenPoint QtScreen::CursorPosition() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+ScreenRect QtScreen::DesktopWorkArea() {
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return {0, 0, 1024, 768};
+  const QRect a = screen->availableGeometry();
+  return {a.x(), a.y(), a.x() + a.width(), a.y() + a.height()};  // right and bottom exclusive
+}
+
+ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std::vector<std::string>& values, int x,
+                                             int y) {
+  ModalScope modal(*this);
+  QDialog dlg(DialogParent(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dlg.setObjectName("ValueListWindow");
+  dlg.setWindowTitle(ToQt(title));
+  if (main_) dlg.setFont(main_->font());
+  dlg.setFixedSize(200, 250);
+
+  QStringList rows;
+  rows.reserve(static_cast<qsizetype>(values.size()));
+  for (const std::string& v : values) rows << ToQt(v);
+  auto* model = new QStringListModel(rows, &dlg);
+  auto* list = new QTableView(&dlg);
+  list->setObjectName("ValueListView");
+  list->setModel(model);
+  list->horizontalHeader()->hide();
+  list->verticalHeader()->hide();
+  list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+  list->setColumnWidth(0, 400);
+  list->setShowGrid(true);
+  list->setWordWrap(false);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setTabKeyNavigation(false);
+  list->setGeometry(0, 0, 200, 197);
+
+  auto* entry = new QLineEdit(&dlg);
+  entry->setObjectName("ValueEntryField");
+  entry->setGeometry(0, 198, 200, 23);
+  auto* accept = new QPushButton(QStringLiteral("\u00DCbernehmen"), &dlg);
+  accept->setObjectName("AcceptButton");
+  accept->setGeometry(0, 224, 200, 25);
+  accept->setDefault(true);  // Enter accepts, in the list as in the entry field
+  connect(accept, &QPushButton::clicked, &dlg, &QDialog::accept);
+  connect(list, &QTableView::doubleClicked, &dlg, [&](const QModelIndex& index) {
+    if (index.isValid()) dlg.accept();
+  });
+
+  Register(ValueListView, list);
+  Register(ValueEntryField, entry);
+  Register(AcceptButton, accept);
+  dlg.move(x, y);
+  entry->setFocus();
+  ValueListAnswer answer;
+  answer.accepted = dlg.exec() == QDialog::Accepted;
+  answer.entry = FromQt(entry->text());
+  const QModelIndex current = list->selectionModel()->currentIndex();
+  answer.currentRow = current.isValid() ? current.row() : -1;
+  for (int g : {ValueListView, ValueEntryField, AcceptButton}) Unregister(g);
+  return answer;
+}
+
+}  // namespace lorvik

@@ -1,0 +1,148 @@
+// The snippet runner with the real process start: the source file, the build
+// tool's call, and the start of what it built.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "fakes/TestApp.h"
+#include "snippet/Snippet.h"
+#include "ui/LinuxPlatform.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+namespace fs = std::filesystem;
+
+namespace {
+// The POSIX platform with its settings files and temporary folder inside the
+// test's own folder.
+class PosixOnly : public LinuxPlatform {
+ public:
+  bool SetClipboardText(const std::string&) override { return false; }
+  std::string ClipboardText() override { return {}; }
+  bool ShellOpen(const std::string&, const std::string&) override { return false; }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct SnippetTest : ::testing::Test {
+  SnippetTest() {
+    fs::create_directories(dir.Path() + "tmp dir");  // a blank in the folder's name
+    fs::create_directories(dir.Path() + "config");
+    setenv("TMPDIR", (dir.Path() + "tmp dir").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.Path() + "config").c_str(), 1);
+    platform = std::make_unique<PosixOnly>();
+    app = std::make_unique<App>(App{screen, *platform, db, clock, {}});
+    app->state.settings.pbMode = 1;
+  }
+  ~SnippetTest() override {
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::string Temp() { return dir.Path() + "tmp dir/"; }
+  // A build tool: a shell script with the given body, registered as "EXE".
+  void RegisterTool(const std::string& body) {
+    const std::string tool = dir.Path() + "kavro tool";
+    std::ofstream(tool) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    platform->Settings().WriteText(kKavroKey, "EXE", tool);
+  }
+  bool WaitFor(const std::string& path) {
+    for (int i = 0; i < 400 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(path);
+  }
+
+  TempDir dir;
+  FakeScreen screen;
+  FakeClock clock;
+  Database db{nullptr};
+  std::unique_ptr<PosixOnly> platform;
+  std::unique_ptr<App> app;
+};
+}  // namespace
+
+TEST_F(SnippetTest, ASucceedingToolGetsThePathAsOneArgumentAndItsResultIsStarted) {
+  // The tool records its one argument and folder, and builds a program that
+  // leaves a mark in the folder it runs in.
+  RegisterTool("printf '%s|%s|%s' \"$#\" \"$1\" \"$(pwd)\" > \"$(dirname \"$1\")/call\"\n"
+               "printf '#!/bin/sh\\n: > ran\\n' > \"${1%.pb}\"; chmod +x \"${1%.pb}\"");
+  RunSnippet(*app, "Zeile 1\r\nZeile \xE4\r\n");
+  EXPECT_TRUE(screen.messages.empty());
+  EXPECT_EQ(ReadAll(Temp() + "PB_Run.pb"), "Zeile 1\r\nZeile \xE4\r\n");  // exactly, nothing added
+  EXPECT_EQ(ReadAll(Temp() + "call"), "1|" + Temp() + "PB_Run.pb|" + dir.Path().substr(0, dir.Path().size() - 1));
+  EXPECT_TRUE(WaitFor(Temp() + "ran"));
+}
+
+TEST_F(SnippetTest, AFailingToolIsReportedAndAnOldProgramNeverRuns) {
+  RegisterTool("exit 1");
+  std::ofstream(Temp() + "PB_Run.pb") << "alt";
+  std::ofstream(Temp() + "PB_Run") << "#!/bin/sh\n: > old-ran\n";
+  fs::permissions(Temp() + "PB_Run", fs::perms::owner_all);
+  RunSnippet(*app, "");
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].text, "Compiler Error!\rExecutable konnte nicht erstellt werden");
+  EXPECT_EQ(screen.messages[0].caption, kWindowTitle);
+  EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+  EXPECT_TRUE(fs::exists(Temp() + "PB_Run.pb"));
+  EXPECT_EQ(fs::file_size(Temp() + "PB_Run.pb"), 0u);  // an empty text, an empty file
+  EXPECT_FALSE(fs::exists(Temp() + "PB_Run"));
+  EXPECT_FALSE(fs::exists(Temp() + "old-ran"));
+}
+
+TEST_F(SnippetTest, AProgramFileThatIsALinkIsNeverStarted) {
+  const std::string elsewhere = dir.Path() + "elsewhere";
+  std::ofstream(elsewhere) << "#!/bin/sh\n: > \"$(dirname \"$0\")/linked-ran\"\n";
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  RegisterTool("ln -s '" + elsewhere + "' \"${1%.pb}\"");
+  RunSnippet(*app, "x");
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].text, kBuildFailed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(dir.Path() + "linked-ran"));
+}
+
+TEST_F(SnippetTest, NoToolRegisteredIsReportedAfterTheSourceIsWritten) {
+  for (const std::string& value : {std::string("none"), std::string("empty"), std::string("no value")}) {
+    screen.messages.clear();
+    fs::remove(dir.Path() + "config/Lorvik/Kavro.conf");
+    if (value == "empty") platform->Settings().WriteText(kKavroKey, "EXE", "");
+    if (value == "no value") platform->Settings().WriteText(kKavroKey, "OTHER", "x");
+    RunSnippet(*app, "int main(){}");
+    ASSERT_EQ(screen.messages.size(), 1u) << value;
+    EXPECT_EQ(screen.messages[0].text, "Kavro nicht gefunden.") << value;
+    EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+    EXPECT_EQ(ReadAll(Temp() + "PB_Run.pb"), "int main(){}") << value;
+  }
+}
+
+TEST_F(SnippetTest, TheTextIsCutAt63999CharactersAndNothingHappensOutsidePbMode) {
+  platform->Settings().WriteText(kKavroKey, "EXE", "");
+  RunSnippet(*app, std::string(70000, 'x'));
+  EXPECT_EQ(fs::file_size(Temp() + "PB_Run.pb"), 63999u);
+  fs::remove(Temp() + "PB_Run.pb");
+  screen.messages.clear();
+  app->state.settings.pbMode = 0;
+  RunSnippet(*app, "x");
+  EXPECT_FALSE(fs::exists(Temp() + "PB_Run.pb"));
+  EXPECT_TRUE(screen.messages.empty());
+}
+
+TEST_F(SnippetTest, TheExampleToolBuildsCWithTheSystemCompiler) {
+  if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C compiler";
+  platform->Settings().WriteText(kKavroKey, "EXE", std::string(LORVIK_SOURCE_DIR) + "/tools/kavro-cc.sh");
+  RunSnippet(*app, "#include <stdio.h>\r\nint main(void) {\r\n  FILE* f = fopen(\"hallo\", \"w\");\r\n"
+                   "  fputs(\"Hallo\", f);\r\n  return fclose(f);\r\n}");
+  EXPECT_TRUE(screen.messages.empty());
+  ASSERT_TRUE(WaitFor(Temp() + "hallo"));
+  for (int i = 0; i < 100 && ReadAll(Temp() + "hallo") != "Hallo"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadAll(Temp() + "hallo"), "Hallo");
+}
