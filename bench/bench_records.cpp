@@ -84,6 +84,9 @@ class QuietScreen : public Screen {
   void CloseProgressWindow(int, bool) override {}
   void PumpEvents() override {}
 
+  // --- Record sheet viewer (window 2) ---
+  void RunSheetViewer(const std::string&, const std::string&, const FontSpec&) override {}
+
   int rows = 0;
 };
 

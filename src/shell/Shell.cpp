@@ -90,7 +90,9 @@ void DispatchMenu(App& app, int item) {
     case MenuImport: ImportRecords(app); break;
     case MenuExport: ExportRecords(app); break;
     case MenuWebPage: app.platform.ShellOpen(kWebPage, ""); break;
-    case MenuCompress: CompressDatabase(app); break;
+    case MenuCompress:
+      if (MakeSafetyCopy(app, SafetyKind::Compress, true)) CompressDatabase(app);
+      break;
     case MenuUndelete: UndeleteAll(app); break;
     case MenuDeleteAll: MarkAllDeleted(app); break;
     case MenuListView: ListRecords(app, "", st.currentKey); break;

@@ -15,6 +15,7 @@ class LinuxPlatform : public Platform {
   LinuxPlatform();
   ~LinuxPlatform() override;
 
+  // The program's private temporary folder ($TMPDIR/lorvik-UID, mode 0700).
   std::string TempDir() override;
   int64_t FileSize(const std::string& path) override;
   bool FileExists(const std::string& path) override;
@@ -26,6 +27,7 @@ class LinuxPlatform : public Platform {
  private:
   FileSettingsStore settings_;
   int lockFd_ = -1;
+  std::string tempDir_;
 };
 
 // Where the database lives: LORVIK_HOME; else the executable's folder when it is

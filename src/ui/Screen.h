@@ -120,6 +120,8 @@ class Screen {
                                      const std::string& defaultText) = 0;
   // Returns false when the user cancels; on true `font` holds the choice.
   virtual bool ChooseFont(FontSpec& font) = 0;
+  // The chosen path as the file system spells it (UTF-8 bytes, not Windows-1252);
+  // empty when the user cancels.
   virtual std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) = 0;
   virtual std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
@@ -133,6 +135,12 @@ class Screen {
   virtual void SetProgressBar(int value) = 0;
   virtual void CloseProgressWindow(int window, bool wait) = 0;
   virtual void PumpEvents() = 0;
+
+  // --- Record sheet viewer (window 2) ---
+  // Opens the viewer with the text read-only in `font` and runs its own loop;
+  // returns once the user has closed it (close box or Escape). The caller
+  // disables and re-enables the main window around it.
+  virtual void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) = 0;
 };
 
 }  // namespace lorvik

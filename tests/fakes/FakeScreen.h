@@ -138,6 +138,18 @@ class FakeScreen : public Screen {
   void SetProgressBar(int value) override;
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override {}
+
+  // --- Record sheet viewer (window 2) ---
+  struct ViewerLog {
+    std::string caption, text;
+    FontSpec font;
+    bool mainEnabled = true;  // the main window's state while the viewer ran
+  };
+  std::vector<ViewerLog> viewers;
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override {
+    auto it = windowEnabled.find(MainWindowId);
+    viewers.push_back({caption, text, font, it == windowEnabled.end() || it->second});
+  }
 };
 
 }  // namespace lorvik::test

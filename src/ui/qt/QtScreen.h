@@ -103,6 +103,9 @@ class QtScreen : public QObject, public Screen {
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override;
 
+  // --- Record sheet viewer (window 2): the window itself is in SheetViewer.cpp ---
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
