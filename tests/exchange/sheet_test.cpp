@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "BackupTestSupport.h"
@@ -126,7 +128,13 @@ TEST_F(SheetTest, ViewerShowsTheTextSheetWhileTheMainWindowIsDisabled) {
 }
 
 TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
-  for (const char* id : {"../../x", "a/b", "/etc/y"}) {
+  // Folders that would make such names reachable if they were taken as paths.
+  std::filesystem::create_directories(Temp("~Lorvik_../sub"));
+  std::filesystem::create_directories(Temp("~Lorvik_a"));
+  const std::string outside = std::filesystem::path(t.dir.Path()).parent_path().parent_path().string() +
+                              "/lorvik-sheet-escape-" + std::to_string(getpid());
+  const std::string escape = "../../../lorvik-sheet-escape-" + std::to_string(getpid());
+  for (const std::string& id : {escape, std::string("a/b"), std::string("/etc/y")}) {
     for (int target : {SheetToTextFile, SheetToHtmlFile}) {
       app.state.settings.hinweis = 1;
       ShowRecordSheet(app, id, target);
@@ -134,7 +142,11 @@ TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
   }
   EXPECT_TRUE(t.platform.opened.empty());
   EXPECT_TRUE(s.messages.empty());
-  EXPECT_FALSE(std::filesystem::exists(t.dir.Path() + "../x.txt"));
+  EXPECT_FALSE(std::filesystem::exists(outside + ".txt"));
+  EXPECT_FALSE(std::filesystem::exists(outside + ".html"));
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_a/b.txt")));
+  std::filesystem::remove(outside + ".txt");
+  std::filesystem::remove(outside + ".html");
   // ".." without a separator is an ordinary part of the name.
   ShowRecordSheet(app, "..", SheetToTextFile);
   EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_...txt")));
