@@ -165,8 +165,9 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   }
   std::string csv, why;
   std::string_view data;
+  PackFile reader;
   if (format == BackupFormat::Lvx) {
-    if (OpenLvxStream(o.file, data, why) != ReadStatus::Read) {
+    if (OpenLvxStream(reader, o.file, data, why) != ReadStatus::Read) {
       Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + why);
       return kFailed;
     }
@@ -185,7 +186,6 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     if (!copy.ok) {
       Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
                       "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
-      PackClose();
       return kFailed;
     }
     if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
@@ -202,7 +202,7 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     progress.End();
     kept = batch.Commit();
   }
-  PackClose();
+  reader.Close();
   Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
   return kept && importer.Refused() == 0 ? kSuccess : kFailed;
 }

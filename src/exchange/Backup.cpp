@@ -111,21 +111,16 @@ void FinishImport(App& app, std::int64_t stored) {
 
 void ImportLvx(App& app, const std::string& path) {
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) == ResultCancel) return;
+  PackFile reader;
   std::string_view stream;
   std::string why;
-  if (OpenLvxStream(path, stream, why) != ReadStatus::Read) {
+  if (OpenLvxStream(reader, path, stream, why) != ReadStatus::Read) {
     app.Message(UnreadableText(ShownFileName(path), why), MbIconWarning | MbOk);
     return;
   }
   app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(static_cast<std::int64_t>(stream.size())));
-  std::int64_t stored = 0;
-  try {
-    stored = RunImport(app, stream, true, kFieldSeparator);
-  } catch (...) {
-    PackClose();
-    throw;
-  }
-  PackClose();
+  const std::int64_t stored = RunImport(app, stream, true, kFieldSeparator);
+  reader.Close();
   FinishImport(app, stored);
 }
 

@@ -186,15 +186,15 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
   return true;
 }
 
-ReadStatus OpenLvxStream(const std::string& path, std::string_view& stream, std::string& error) {
+ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
   errno = 0;
-  if (!PackOpen(path)) {
+  if (!reader.Open(path)) {
     error = SystemError(std::strerror(errno ? errno : ENOENT));
     return ReadStatus::Unreadable;
   }
-  const std::optional<std::string_view> entry = PackNextEntry();
+  const std::optional<std::string_view> entry = reader.NextEntry();
   if (!entry) {
-    PackClose();
+    reader.Close();
     error = "Die Datei ist besch\xE4" "digt oder unvollst\xE4ndig.";
     return ReadStatus::Damaged;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/BackupFormat.h"
+#include "exchange/pack/Pack.h"
 
 namespace lorvik {
 
@@ -72,7 +73,9 @@ class RecordImporter {
 enum class ReadStatus { Read, Unreadable, Damaged };
 
 // The record stream of an LVX file: its first entry, read whole and checked.
-// On Read the bytes belong to the open container: PackClose() when done.
-ReadStatus OpenLvxStream(const std::string& path, std::string_view& stream, std::string& error);
+// The bytes belong to `reader` and stay valid while it is open. The reader is
+// the caller's own, not the program's single container, so a safety copy
+// written meanwhile cannot take the bytes away.
+ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error);
 
 }  // namespace lorvik

@@ -85,6 +85,18 @@ TEST_F(SafetyCopyTest, ImportWritesACopyOfAllRecordsBeforeItsFirstRow) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Sicherungskopie: Importieren-20030620-143005.LVX"), texts.end());
 }
 
+TEST_F(SafetyCopyTest, AnLvxImportOverLiveRecordsReadsTheFileNotTheCopy) {
+  t.Put("L-1", "aus der Datei");
+  t.screen.fileAnswers.push_back(t.dir.Path() + "l.LVX");
+  ExportRecords(t.app);
+  t.db.Exec("UPDATE KXDATA SET TITLE = 'ge\xE4ndert'");
+  t.screen.fileAnswers.push_back(t.dir.Path() + "l.LVX");
+  ImportRecords(t.app);
+  EXPECT_EQ(t.screen.progress.back().texts.back(), "2 Datens\xE4tze importiert");
+  EXPECT_EQ(Fields(t, "L-1")[2], "aus der Datei");
+  EXPECT_EQ(Copies().size(), 1u);
+}
+
 TEST_F(SafetyCopyTest, CompressWritesACopyAndTheNewestFiveOfEachKindStay) {
   std::filesystem::create_directories(Folder());
   for (const char* old : {"Komprimieren-20010101-000000.LVX", "Komprimieren-20010102-000000.LVX",
