@@ -1,6 +1,7 @@
 #include "ui/qt/SheetViewer.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +36,9 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   f.setStyleHint(QFont::TypeWriter);
   f.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
   text_->setFont(f);
+  // Tab stops every eight characters, as a plain text editor sets them: the
+  // sheet's labels line up on them.
+  text_->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 8);
   text_->setPlainText(ToQt(text));
   text_->setGeometry(5, 5, 590, 460);
   print_ = new QPushButton(this);
