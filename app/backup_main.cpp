@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
   ConsoleErrors errors;
   Database db(&errors);
   if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
+  EnsureLookupIndexes(db);
   const int code = o.command == "export" ? Export(db, o.file)
                                          : Import(db, programDir + (programDir.back() == '/' ? "" : "/"), o);
   db.Close();

@@ -163,6 +163,7 @@ bool StartUpSteps(App& app) {
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;
   if (opened == OpenOutcome::New) CreateSchema(app.db);
+  EnsureLookupIndexes(app.db);
   if (app.db.Query("SELECT ID FROM KXDATA WHERE DEL = 0") == 0) {
     WriteFirstRunRows(app.db, RecordTimestamp(app.clock));
     WriteDefaultSettings(app.platform.Settings());

@@ -59,6 +59,16 @@ void CreateSchema(Database& db) {
   db.Exec("CREATE TABLE '" + base + "_KEY'    ('KID' INTEGER, 'KEY'    VARCHAR(250), PRIMARY KEY ('KID') )");
 }
 
+void EnsureLookupIndexes(Database& db) {
+  static constexpr std::array<std::pair<const char*, const char*>, 5> kLookups{{
+      {"_AUTHOR", "AUTHOR"}, {"_SOURCE", "SOURCE"}, {"_KEY", "KEY"}, {"_STRUCT", "STRUCT"}, {"_LINK", "LINK"},
+  }};
+  for (const auto& [suffix, column] : kLookups) {
+    const std::string table = std::string(kTableBase) + suffix;
+    db.Exec("CREATE INDEX IF NOT EXISTS " + table + "_TEXT ON " + table + " ( " + column + " )");
+  }
+}
+
 void WriteFirstRunRows(Database& db, const std::string& timestamp) {
   const std::string base = kTableBase;
   db.Exec("REPLACE INTO " + base +

@@ -14,6 +14,9 @@ inline const char* const kWebPage = "https://lorvik.example.org/";
 const std::string& AboutText();
 
 void CreateSchema(Database& db);
+// Indexes on the lookup tables' text columns, made when missing: every save
+// and every imported row looks its texts up by value.
+void EnsureLookupIndexes(Database& db);
 // The welcome record "2003-001" and lookup row 0 of authors, sources, keywords.
 void WriteFirstRunRows(Database& db, const std::string& timestamp);
 

@@ -81,7 +81,12 @@ bool LinuxPlatform::FileExists(const std::string& path) { return access(path.c_s
 std::string LockFilePath(const std::string& name) {
   std::string dir;
   const char* rt = std::getenv("XDG_RUNTIME_DIR");
+  // Without XDG_RUNTIME_DIR (cron, some remote shells) the session's usual
+  // runtime folder still finds the lock of a program started on the desktop.
+  const std::string session = "/run/user/" + std::to_string(getuid());
+  struct stat st{};
   if (rt && *rt == '/') dir = rt;
+  else if (lstat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) dir = session;
   else dir = "/tmp/lorvik-" + std::to_string(getuid());
   MakePrivateDirs(dir);
   std::string safe;
