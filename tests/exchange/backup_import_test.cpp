@@ -99,6 +99,18 @@ TEST_F(ImportTest, AnEmptyCsvFileIsOneEmptyLine) {
   EXPECT_EQ(s.progress[0].texts.back(), "0 Datens\xE4tze importiert");
 }
 
+TEST_F(ImportTest, AFailedStoreIsReportedThenPromptedAndTheRestGoesOn) {
+  t.db.Exec("CREATE TRIGGER NO_BAD BEFORE INSERT ON KXDATA WHEN NEW.ID = 'BAD-1' BEGIN SELECT RAISE(ABORT, 'kaputt'); "
+            "END");
+  ImportFile("bad.csv", "OK-1\r\nBAD-1\r\nOK-2\r\n");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"OK-1", "OK-2"}));
+  EXPECT_EQ(Refusals(), (std::vector<std::string>{"kaputt"}));
+  // First the engine's own report with the statement, then the import's prompt.
+  ASSERT_GE(s.messages.size(), 3u);
+  EXPECT_NE(s.messages[1].text.find("REPLACE INTO KXDATA"), std::string::npos) << s.messages[1].text;
+  EXPECT_EQ(s.progress[0].texts.back(), "2 Datens\xE4tze importiert");
+}
+
 TEST_F(ImportTest, CancelInTheErrorPromptStopsAndKeepsWhatWasStored) {
   s.messageAnswers = {ResultOk, ResultCancel};  // the warning, then the first refusal
   ImportFile("stop.csv", "S-1\r\nS-2\r\nX\r\nS-3\r\n");
