@@ -141,19 +141,28 @@ TEST_F(BackupTool, HelpAndWrongCalls) {
 
 TEST_F(BackupTool, RefusesWhileTheProgramRuns) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
   MakeDatabase();
-  const pid_t program = Spawn(LORVIK_BINARY, {});
+  const pid_t program = Spawn(LORVIK_BINARY, {}, Root() + "program-out.txt", Root() + "program-err.txt");
   ASSERT_GT(program, 0);
-  ToolRun r;
-  for (int i = 0; i < 300 && r.code != 3; ++i) {
-    r = Tool({"export", Root() + "while-running"});
-    if (r.code != 3) std::this_thread::sleep_for(100ms);
+  // The tool takes the same lock as the program: asked while the program is
+  // still starting, the program would be the one refused. So wait for its window.
+  bool shown = false;
+  for (int i = 0; i < 300 && !shown; ++i) {
+    shown = std::system(("xdotool search --onlyvisible --pid " + std::to_string(program) +
+                         " --name Lorvik >/dev/null 2>&1").c_str()) == 0;
+    if (!shown) std::this_thread::sleep_for(100ms);
   }
+  EXPECT_TRUE(shown) << "the program's window did not appear";
+  ToolRun r = Tool({"export", Root() + "while-running"});
+  int status = 0;
+  const bool ended = waitpid(program, &status, WNOHANG) == program;
   kill(program, SIGKILL);
-  waitpid(program, nullptr, 0);
-  EXPECT_EQ(r.code, 3) << r.err;
+  if (!ended) waitpid(program, nullptr, 0);
+  EXPECT_FALSE(ended) << "the program ended by itself, status " << status;
+  EXPECT_EQ(r.code, 3) << r.err << ReadFile(Root() + "program-err.txt");
+  EXPECT_FALSE(std::filesystem::exists(Root() + "while-running.LVX"));
   EXPECT_NE(r.err.find("Lorvik l\xC3\xA4uft gerade"), std::string::npos) << r.err;
-  std::filesystem::remove(Root() + "while-running.LVX");
   // With the window gone, the same call works.
   r = Tool({"export", Root() + "after"});
   EXPECT_EQ(r.code, 0) << r.err;
