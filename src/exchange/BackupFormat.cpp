@@ -115,17 +115,6 @@ void AppendCsvLine(std::string& out, const BackupRecord& r) {
   out += "\r\n";
 }
 
-std::string_view SplitField(std::string_view text, char separator, int k) {
-  std::size_t start = 0;
-  for (int i = 1; i < k; ++i) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) return {};
-    start = at + 1;
-  }
-  const std::size_t end = text.find(separator, start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
 std::string_view NextCsvLine(std::string_view data, std::size_t& pos) {
   const std::size_t start = pos;
   std::size_t i = start;

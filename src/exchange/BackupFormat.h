@@ -35,9 +35,8 @@ void AppendStreamRecord(std::string& out, const BackupRecord& r, bool& changed);
 // One CSV line with its CR LF: ";" becomes "/", CR LF one blank.
 void AppendCsvLine(std::string& out, const BackupRecord& r);
 
-// Field k (1-based) of a split at `separator`; "" when missing.
-std::string_view SplitField(std::string_view text, char separator, int k);
-// All fields up to `count` in one pass.
+// Fields 1 to N of a split at `separator` in one pass: field k is the text
+// between the (k-1)-th and the k-th separator; a missing field is "".
 template <std::size_t N>
 std::array<std::string_view, N> SplitFields(std::string_view text, char separator) {
   std::array<std::string_view, N> out{};

@@ -101,7 +101,7 @@ std::string BrowserHint(const std::string& id) {
       false);
 }
 
-std::string BuildRecordSheet(App& app, const std::string& id, int target, bool* found) {
+std::string BuildRecordSheet(App& app, const std::string& id, int target) {
   const bool html = target == SheetToHtmlFile;
   std::string sheet = html ? HtmlSheetTemplate() : TextSheetTemplate();
   // The template's own line ends hide as form feeds while the field texts' CRs
@@ -109,9 +109,7 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target, bool* 
   if (html) sheet = ReplaceAll(sheet, "\r", "\f");
   Database& db = app.db;
   const int rows = db.Query(BuildRecordQuery(), {id});
-  const bool exists = rows > 0 && db.LastResultCode() == 0;
-  if (found) *found = exists;
-  if (exists) {
+  if (rows > 0 && db.LastResultCode() == 0) {
     std::array<std::string, 6> cells;
     for (int c = 1; c <= 5; ++c) cells[c] = db.Cell(1, c);
     for (const auto& [placeholder, column] : kPlaceholders)

@@ -18,9 +18,9 @@ void ShowRecordSheet(App& app, const std::string& id, int target);
 // The pieces, for the tests.
 const std::string& TextSheetTemplate();
 const std::string& HtmlSheetTemplate();
-// The filled sheet for a target, with no delivery. `found` says whether the
-// record exists (the bare template is returned otherwise).
-std::string BuildRecordSheet(App& app, const std::string& id, int target, bool* found = nullptr);
+// The filled sheet for a target, with no delivery; the bare template when the
+// record does not exist.
+std::string BuildRecordSheet(App& app, const std::string& id, int target);
 // The sheet file's full path in the temporary folder; empty when the ID cannot
 // be part of a file name there (it would leave the folder).
 std::string SheetFilePath(App& app, const std::string& id, int target);
