@@ -84,6 +84,14 @@ TEST_F(ExportTest, LvxStreamCarriesEightFieldsOfEveryRowMarkedOnesToo) {
   EXPECT_FALSE(std::filesystem::exists(Path("all.LVX-tmp")));
 }
 
+TEST_F(ExportTest, ARowWhoseLookupRowIsMissingIsExportedWithAnEmptyText) {
+  t.RemoveWelcome();
+  t.Put("M-1", "Titel", "Autor", "Wort", "Quelle", "Text");
+  t.db.Exec("UPDATE KXDATA SET AUTHOR_ID = 999 WHERE ID = 'M-1'");
+  ExportTo("m.csv");
+  EXPECT_EQ(Slurp(Path("m.csv")), "M-1;Wort;Titel;;Quelle;Text\r\n");
+}
+
 TEST_F(ExportTest, StreamControlBytesAreWrittenAsBlanksAndTheRecordIsNamed) {
   t.Put("C-3", "a\x04" "b", "", "", "", "x\x05y");
   ExportTo("ctl.LVX");
