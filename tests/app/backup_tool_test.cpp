@@ -139,6 +139,21 @@ TEST_F(BackupTool, HelpAndWrongCalls) {
   EXPECT_FALSE(std::filesystem::exists(Home() + lorvik::kDatabaseFile));
 }
 
+TEST_F(BackupTool, WithoutLorvikHomeItLooksBesideTheProgram) {
+  // Both executables are built into one folder, as they are installed side by
+  // side, so the executable's-folder rule gives both the same program folder.
+  const std::string programFolder = std::filesystem::path(LORVIK_BINARY).parent_path().string();
+  ASSERT_EQ(std::filesystem::path(LORVIK_BACKUP_BINARY).parent_path().string(), programFolder);
+  if (std::filesystem::exists(programFolder + "/" + lorvik::kDatabaseFile))
+    GTEST_SKIP() << "a database lies beside the program already";
+  mkdir((Root() + "run").c_str(), 0700);
+  const std::string command = "env -u LORVIK_HOME XDG_RUNTIME_DIR=" + Root() + "run '" + LORVIK_BACKUP_BINARY + "' export " +
+                        Root() + "x 2>" + Root() + "err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_NE(ReadFile(Root() + "err.txt").find(programFolder + "/" + lorvik::kDatabaseFile), std::string::npos)
+      << ReadFile(Root() + "err.txt");
+}
+
 TEST_F(BackupTool, RefusesWhileTheProgramRuns) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
