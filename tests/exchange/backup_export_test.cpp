@@ -68,7 +68,7 @@ TEST_F(ExportTest, NameDecidesTheFormat) {
     ASSERT_FALSE(bytes.empty()) << c.chosen;
     EXPECT_EQ(bytes.rfind("2003-001;", 0) == 0, c.csv) << c.chosen;
   }
-  EXPECT_EQ(s.requesterPrompts[0], "Datenbank Export");
+  EXPECT_EQ(s.fileRequests[0], "save|Datenbank Export|Lorvik-Backup|Lorvik (*.LVX)|*.LVX|Alle Dateien (*.*)|*.*");
   EXPECT_FALSE(std::filesystem::exists(Path("backup")));
 }
 

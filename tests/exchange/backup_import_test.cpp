@@ -54,7 +54,7 @@ TEST_F(ImportTest, CsvLinesBecomeRecordsWithTheirSixFields) {
   EXPECT_EQ(Fields(t, "ID"),
             (std::vector<std::string>{"ID", "SCHLAGWORTE", "TITEL", "AUTOR", "QUELLEN", "INHALT"}));
   ASSERT_EQ(s.requesterPrompts.size(), 2u);
-  EXPECT_EQ(s.requesterPrompts[0], "Datenbank Import");
+  EXPECT_EQ(s.fileRequests[0], "open|Datenbank Import|LORVIK.LVX|Lorvik Backup|*.LVX|CSV Format|*.csv|Alle Dateien|*.*");
   EXPECT_EQ(s.requesterPrompts[1],
             "Lorvik (Merkwerk-Datenbank) Trennzeichen Eingabe|Mit welchem Symbol sind die Daten getrennt?|;");
   ASSERT_EQ(s.progress.size(), 1u);
@@ -63,7 +63,11 @@ TEST_F(ImportTest, CsvLinesBecomeRecordsWithTheirSixFields) {
   EXPECT_TRUE(s.progress[0].closedWithWait);
   ASSERT_FALSE(s.messages.empty());
   EXPECT_EQ(s.messages[0].flags, MbIconInformation | MbOkCancel);
-  EXPECT_EQ(s.messages[0].text.substr(0, 44), "Der Datenbank-Import wird jetzt gestartet.\r\n");
+  EXPECT_EQ(s.messages[0].text,
+            "Der Datenbank-Import wird jetzt gestartet.\r\nDabei werden neue Datens\xE4tze hinzugef\xFCgt\r\n"
+            "und bereits vorhandene \xFC" "berschrieben.\r\n\r\nBeim CSV-Import m\xFCssen die Daten mit Trenn-\r\n"
+            "zeichen getrennt in folgendem Format vorliegen:\r\n\r\nID;SCHLAGWORTE;TITEL;AUTOR;QUELLEN;INHALT\r\n\r\n"
+            "Achtung, es wird beim Daten-Import keine\r\nPlausibilit\xE4ts-\xDC" "berpr\xFC" "fung durchgef\xFChrt!\r\n");
   EXPECT_EQ(s.Column(RecordList, 0).size(), 3u);  // the list refilled
 }
 
@@ -88,6 +92,13 @@ TEST_F(ImportTest, IdsOfWrongLengthAreRefusedWithTheirText) {
   EXPECT_EQ(Refusals(), (std::vector<std::string>{std::string(kInvalidPrefix) + "X]",
                                                   std::string(kInvalidPrefix) + "123456789012345]"}));
   EXPECT_EQ(Ids(), (std::vector<std::string>{"12345678901234", "OK"}));
+  EXPECT_EQ(s.messages[1].text,
+            "Hinweis!\r\n\r\nBeim importieren der Daten ist der folgende Fehler:\r\n"
+            " \"Unzul\xE4ssige ID: [X]\" aufgetreten.\r\n\r\n"
+            "Der Datenimport sollte deshalb abgebrochen werden,\r\nda m\xF6glicherweise fehlerhafte Datens\xE4tze einge-\r\n"
+            "lesen werden oder Datenbank-Inkonsistenzen auf-\r\ntreten k\xF6nnen.\r\n\r\n"
+            "Bitte auf [OK] klicken um den Fehler zu ignorieren\r\nund den Daten-Import fortzusetzen, bzw. auf\r\n"
+            "[Abbrechen] um den Import jetzt zu beenden.");
   EXPECT_EQ(s.progress[0].texts.back(), "2 Datens\xE4tze importiert");
   for (const auto& m : s.messages)
     if (m.text.rfind("Hinweis!", 0) == 0) EXPECT_EQ(m.flags, MbIconWarning | MbOkCancel);

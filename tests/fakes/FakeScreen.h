@@ -69,6 +69,7 @@ class FakeScreen : public Screen {
   std::string caption;
   std::vector<std::string> fontDialogsOpenedWith;
   std::vector<std::string> requesterPrompts;
+  std::vector<std::string> fileRequests;  // "open|title|proposed name|pattern", "save|..."
 
   // What the test answers.
   std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
