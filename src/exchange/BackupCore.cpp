@@ -173,6 +173,7 @@ bool RecordImporter::ImportStream(std::string_view stream) {
     if (ImportRow(stream.substr(start, at - start), kFieldSeparator) == RowOutcome::Stop) return false;
     start = at + 1;
   }
+  observer_.Step(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
   return true;
 }
 
@@ -183,6 +184,7 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
     const std::string_view line = NextCsvLine(text, pos);
     if (ImportRow(line, separator) == RowOutcome::Stop) return false;
   } while (pos < text.size());
+  observer_.Step(static_cast<std::int64_t>(text.size()));
   return true;
 }
 
