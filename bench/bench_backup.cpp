@@ -192,6 +192,15 @@ void BM_Import(benchmark::State& state) {
   ReportMemory(state, baseline, unpacked);
 }
 
+// A run leaves about a gigabyte of files behind; they go when the program ends.
+struct RemoveFilesAtExit {
+  ~RemoveFilesAtExit() {
+    std::error_code ec;
+    for (const char* name : {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB"})
+      fs::remove(WorkDir() / name, ec);
+  }
+} removeFilesAtExit;
+
 void BM_LvxImport(benchmark::State& state) { BM_Import<BackupFormat::Lvx>(state); }
 void BM_CsvImport(benchmark::State& state) { BM_Import<BackupFormat::Csv>(state); }
 
