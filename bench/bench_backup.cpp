@@ -194,6 +194,7 @@ void BM_Import(benchmark::State& state) {
 
 // A run leaves about a gigabyte of files behind; they go when the program ends.
 struct RemoveFilesAtExit {
+  RemoveFilesAtExit() { WorkDir(); }  // made first, so the folder's name outlives this
   ~RemoveFilesAtExit() {
     std::error_code ec;
     for (const char* name : {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB"})
