@@ -93,6 +93,9 @@ class QuietScreen : public Screen {
   std::string SelectedText(int) override { return {}; }
   void ShowBuiltPopupMenu(const std::vector<PopupEntry>&) override {}
 
+  // --- Record sheet viewer (window 2) ---
+  void RunSheetViewer(const std::string&, const std::string&, const FontSpec&) override {}
+
   int rows = 0;
 };
 

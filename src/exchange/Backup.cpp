@@ -1,9 +1,218 @@
 #include "exchange/Backup.h"
 
-namespace lorvik {
+#include <algorithm>
 
-// Filled in with the backup formats.
-void ExportRecords(App&) {}
-void ImportRecords(App&) {}
+#include "browse/RecordList.h"
+#include "exchange/SafeFile.h"
+#include "exchange/pack/Pack.h"
+#include "storage/Cp1252.h"
+
+namespace lorvik {
+namespace {
+
+const char kExportTitle[] = "Datenbank Export";
+const char kExportProposal[] = "Lorvik-Backup";
+const char kExportFilter[] = "Lorvik (*.LVX)|*.LVX|Alle Dateien (*.*)|*.*";
+const char kImportTitle[] = "Datenbank Import";
+const char kImportProposal[] = "LORVIK.LVX";
+const char kImportFilter[] = "Lorvik Backup|*.LVX|CSV Format|*.csv|Alle Dateien|*.*";
+const char kSeparatorTitle[] = "Lorvik (Merkwerk-Datenbank) Trennzeichen Eingabe";
+const char kSeparatorPrompt[] = "Mit welchem Symbol sind die Daten getrennt?";
+const char kNothingExported[] =
+    "Die Datenbank enth\xE4lt keine Datens\xE4tze.\r\nEs wurde nichts exportiert und keine Datei angelegt.";
+const char kNoSeparator[] = "Es wurde kein Trennzeichen angegeben.\r\nDer Import wurde abgebrochen.";
+
+std::string ExportFailedText(const std::string& file, const std::string& why) {
+  return "Der Export ist fehlgeschlagen: Die Datei [" + file + "] konnte nicht geschrieben werden." +
+         (why.empty() ? std::string() : "\r\n(" + why + ")") +
+         "\r\n\r\nEine bereits vorhandene Datei dieses Namens ist unver\xE4ndert.";
+}
+
+std::string UnreadableText(const std::string& file, const std::string& why) {
+  return "Import nicht m\xF6glich: Die Datei [" + file + "] kann nicht gelesen werden." +
+         (why.empty() ? std::string() : "\r\n(" + why + ")") + "\r\n\r\nEs wurden keine Datens\xE4tze importiert.";
+}
+
+std::string CleanedText(const std::vector<std::string>& ids) {
+  std::string list;
+  for (std::size_t i = 0; i < ids.size() && i < 10; ++i) list += (i ? ", [" : "[") + ids[i] + "]";
+  if (ids.size() > 10) list += ", ...";
+  return "Hinweis: Die Datens\xE4tze " + list +
+         "\r\nenthalten die Steuerzeichen 0x04 oder 0x05, die das LVX-Format\r\n"
+         "als Trennzeichen verwendet. In der Sicherung stehen an ihrer Stelle\r\n"
+         "Leerzeichen; die Datenbank selbst ist unver\xE4ndert.";
+}
+
+// The progress bar counts at most this many steps; larger counts are scaled.
+constexpr std::int64_t kBarSteps = 65535;
+
+int BarSteps(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, kBarSteps)); }
+
+// The progress window as a backup's observer. The bar moves only when it would
+// show a different percentage, and then the window gets to redraw.
+class ScreenObserver : public BackupObserver {
+ public:
+  // ownWindow: Begin opens the progress window; otherwise the one the command
+  // opened with `steps` is used.
+  ScreenObserver(App& app, bool ownWindow, std::int64_t steps = 1) : app_(app), ownWindow_(ownWindow) {
+    SetSteps(steps);
+  }
+  void Begin(const std::string& title, std::int64_t steps) override {
+    if (!ownWindow_ || !barOwned_) return;
+    SetSteps(steps);
+    app_.screen.OpenProgressWindow(title, BarSteps(steps));
+    if (!startText.empty()) app_.screen.SetProgressText(startText);
+  }
+  void Step(std::int64_t value) override {
+    if (!barOwned_) return;
+    const std::int64_t percent = value * 100 / steps_;
+    if (percent == shown_) return;
+    shown_ = percent;
+    app_.screen.SetProgressBar(static_cast<int>(steps_ > kBarSteps ? value * kBarSteps / steps_ : value));
+    app_.screen.PumpEvents();
+  }
+  bool RowRefused(const std::string& error) override {
+    return app_.Message(ImportErrorPrompt(error), MbIconWarning | MbOkCancel) != ResultCancel;
+  }
+  // Work that shares another's window leaves its bar alone.
+  void LeaveBar() { barOwned_ = false; }
+
+  std::string startText;
+
+ private:
+  void SetSteps(std::int64_t steps) {
+    steps_ = std::max<std::int64_t>(steps, 1);
+    shown_ = -1;
+  }
+  App& app_;
+  bool ownWindow_;
+  bool barOwned_ = true;
+  std::int64_t steps_ = 1;
+  std::int64_t shown_ = -1;
+};
+
+// The import proper, after the user has agreed: safety copy, rows in one
+// transaction. Returns the number of rows the file now holds.
+std::int64_t RunImport(App& app, std::string_view data, bool lvx, char separator) {
+  if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
+  ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
+  RecordImporter importer(app.db, app.clock, rows);
+  Database::Batch batch(app.db);
+  if (lvx) importer.ImportStream(data);
+  else importer.ImportCsv(data, separator);
+  return batch.Commit() ? importer.Stored() : 0;  // a failed commit has been reported
+}
+
+void FinishImport(App& app, std::int64_t stored) {
+  app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
+  app.screen.CloseProgressWindow(ProgressWindowId, true);
+  ListRecords(app, "", "");
+}
+
+void ImportLvx(App& app, const std::string& path) {
+  if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) == ResultCancel) return;
+  PackFile reader;
+  std::string_view stream;
+  std::string why;
+  if (OpenLvxStream(reader, path, stream, why) != ReadStatus::Read) {
+    app.Message(UnreadableText(ShownFileName(path), why), MbIconWarning | MbOk);
+    return;
+  }
+  app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(static_cast<std::int64_t>(stream.size())));
+  const std::int64_t stored = RunImport(app, stream, true, kFieldSeparator);
+  reader.Close();
+  FinishImport(app, stored);
+}
+
+void ImportCsv(App& app, const std::string& path, std::int64_t size) {
+  const std::string answer = app.screen.InputRequester(kSeparatorTitle, kSeparatorPrompt, ";");
+  if (answer.empty()) {
+    app.Message(kNoSeparator, MbIconInformation | MbOk);
+    return;
+  }
+  const char separator = answer[0];
+  app.screen.OpenProgressWindow("Daten-Import (CSV)", BarSteps(size));
+  std::int64_t stored = 0;
+  if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) != ResultCancel) {
+    std::string data, why;
+    if (!ReadWholeFile(path, data, why)) {
+      app.screen.CloseProgressWindow(ProgressWindowId, false);
+      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
+      return;
+    }
+    stored = RunImport(app, data, false, separator);
+  }
+  FinishImport(app, stored);
+}
+
+}  // namespace
+
+void ExportRecords(App& app) {
+  std::string path = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
+  if (path.empty()) return;
+  const BackupFormat format = ExportFormatOf(path);
+  if (format == BackupFormat::Csv) app.Message(kCsvExportWarning, MbIconWarning | MbOk);
+  ScreenObserver observer(app, true);
+  const ExportResult result = ExportAllRecords(app.db, path, format, observer);
+  const std::string shown = ShownFileName(path);
+  if (result.status == ExportStatus::NoRecords) {
+    app.Message(kNothingExported, MbIconInformation | MbOk);
+    return;
+  }
+  if (result.status == ExportStatus::Failed) {
+    app.screen.CloseProgressWindow(ProgressWindowId, false);
+    app.Message(ExportFailedText(shown, result.error), MbIconWarning | MbOk);
+    return;
+  }
+  app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in Datei: " + shown + " exportiert");
+  app.screen.CloseProgressWindow(ProgressWindowId, true);
+  if (!result.cleaned.empty()) app.Message(CleanedText(result.cleaned), MbIconInformation | MbOk);
+}
+
+void ImportRecords(App& app) {
+  const std::string path = app.screen.OpenFileRequester(kImportTitle, kImportProposal, kImportFilter);
+  if (path.empty()) return;
+  const BackupFormat format = ImportFormatOf(path);
+  const std::int64_t size = app.platform.FileSize(path);
+  if (size < 0) {
+    app.Message(UnreadableText(ShownFileName(path), size == -2 ? "Ordner" : ""), MbIconWarning | MbOk);
+    return;
+  }
+  switch (format) {
+    case BackupFormat::Lvx: ImportLvx(app, path); break;
+    case BackupFormat::Csv: ImportCsv(app, path, size); break;
+    case BackupFormat::Unknown: app.Message(kUnknownImportFormat, MbIconWarning | MbOk); break;
+  }
+}
+
+ImportRowResult ImportRow(App& app, std::string_view text, char separator) {
+  ScreenObserver observer(app, false);
+  RecordImporter importer(app.db, app.clock, observer);
+  const RowOutcome outcome = importer.ImportRow(text, separator);
+  return {outcome == RowOutcome::Stop, outcome == RowOutcome::Stored};
+}
+
+bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow) {
+  const char* const writing = "Sicherungskopie wird geschrieben...";
+  ScreenObserver observer(app, ownWindow);
+  observer.startText = writing;
+  if (!ownWindow) {
+    observer.LeaveBar();
+    app.screen.SetProgressText(writing);
+  }
+  const SafetyCopyResult copy = WriteSafetyCopy(app.db, app.clock, app.state.programDir, kind, observer);
+  if (copy.ok) {
+    if (!copy.file.empty()) app.screen.SetProgressText("Sicherungskopie: " + ShownFileName(copy.file));
+    if (ownWindow) app.screen.CloseProgressWindow(ProgressWindowId, false);
+    return true;
+  }
+  const std::string question = "Die Sicherungskopie im Ordner \"" + std::string(kSafetyFolder) +
+                               "\" konnte nicht\r\ngeschrieben werden." +
+                               (copy.error.empty() ? std::string() : "\r\n(" + copy.error + ")") +
+                               "\r\n\r\nOhne Sicherungskopie fortfahren?";
+  const bool goOn = app.Message(question, MbIconWarning | MbOkCancel) == ResultOk;
+  if (ownWindow) app.screen.CloseProgressWindow(ProgressWindowId, false);
+  return goOn;
+}
 
 }  // namespace lorvik

@@ -1,10 +1,28 @@
 #pragma once
-// Backups: all records to an LVX or CSV file and back.
+// Backups from the menu: all records to an LVX or CSV file and back, with the
+// file requesters, the progress window and the user's answers. The work itself
+// is in BackupCore, shared with the command-line tool.
+#include <string>
+#include <string_view>
+
+#include "exchange/BackupCore.h"
+#include "exchange/SafetyCopy.h"
 #include "shell/App.h"
 
 namespace lorvik {
 
 void ExportRecords(App& app);
 void ImportRecords(App& app);
+
+struct ImportRowResult {
+  bool stop = false;
+  bool stored = false;
+};
+// One row of an import through the program's own boxes (used by ImportRecords).
+ImportRowResult ImportRow(App& app, std::string_view text, char separator);
+
+// A safety copy before a destructive command, shown in the progress window
+// (its own when ownWindow). False when it failed and the user chose not to go on.
+bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow);
 
 }  // namespace lorvik

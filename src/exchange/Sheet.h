@@ -1,12 +1,29 @@
 #pragma once
-// Record sheets: viewer, text file, HTML page or clipboard.
+// Record sheets: one stored record filled into a fixed text or HTML template
+// and delivered to the built-in viewer, a text file, an HTML file for the
+// browser (the way to print a record) or the clipboard.
 #include <string>
 
 #include "shell/App.h"
 
 namespace lorvik {
 
-// target -1: clipboard; 0 viewer; 1 text file; 2 HTML.
+// Where a sheet goes; the first three are the SheetTarget setting's values.
+enum SheetTargetKind : int { SheetToClipboard = -1, SheetToViewer = 0, SheetToTextFile = 1, SheetToHtmlFile = 2 };
+
+inline const char* const kSheetFilePrefix = "~Lorvik_";
+
 void ShowRecordSheet(App& app, const std::string& id, int target);
+
+// The pieces, for the tests.
+const std::string& TextSheetTemplate();
+const std::string& HtmlSheetTemplate();
+// The filled sheet for a target, with no delivery; the bare template when the
+// record does not exist.
+std::string BuildRecordSheet(App& app, const std::string& id, int target);
+// The sheet file's full path in the temporary folder; empty when the ID cannot
+// be part of a file name there (it would leave the folder).
+std::string SheetFilePath(App& app, const std::string& id, int target);
+std::string BrowserHint(const std::string& id);
 
 }  // namespace lorvik

@@ -76,13 +76,18 @@ void SaveRecord(App& app, const std::string& id) {
 int StoreRecord(App& app, const std::string& id, const std::string& title, const std::string& synopsis,
                 const std::string& sources, const std::string& keywords, const std::string& authors,
                 const std::string& structure, const std::string& link) {
-  Database& db = app.db;
+  return StoreRecord(app.db, app.clock, id, title, synopsis, sources, keywords, authors, structure, link);
+}
+
+int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::string& title,
+                const std::string& synopsis, const std::string& sources, const std::string& keywords,
+                const std::string& authors, const std::string& structure, const std::string& link) {
   const std::string cleanTitle = SanitizeText(title, false);
   const std::string cleanSynopsis = SanitizeText(synopsis, false);
   const std::string cleanSources = SanitizeText(sources, false);
   const std::string cleanKeywords = SanitizeText(keywords, false);
   const std::string cleanAuthors = SanitizeText(authors, false);
-  const std::string timestamp = RecordTimestamp(app.clock);
+  const std::string timestamp = RecordTimestamp(clock);
   // The lookups run in the order the statement names them, so new lookup rows
   // exist before the main row refers to them.
   const std::string sourceId = GetOrCreateLookupId(db, LookupFamily::Source, cleanSources);

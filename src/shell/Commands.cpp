@@ -4,6 +4,7 @@
 #include "browse/References.h"
 #include "browse/ValueList.h"
 #include "exchange/Backup.h"
+#include "exchange/SafetyCopy.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
@@ -22,7 +23,10 @@ class Program final : public Commands {
   void MarkDeleted(App& app, const std::string& id) override { lorvik::MarkDeleted(app, id); }
   void UndeleteAll(App& app) override { lorvik::UndeleteAll(app); }
   void MarkAllDeleted(App& app) override { lorvik::MarkAllDeleted(app); }
-  void CompressDatabase(App& app) override { lorvik::CompressDatabase(app); }
+  // The purge cannot be undone: a safety copy first.
+  void CompressDatabase(App& app) override {
+    if (MakeSafetyCopy(app, SafetyKind::Compress, true)) lorvik::CompressDatabase(app);
+  }
   void RunIdFormatting(App& app) override { lorvik::RunIdFormatting(app); }
   void CheckIdField(App& app) override { lorvik::CheckIdField(app); }
   void CompleteIdField(App& app) override { lorvik::CompleteIdField(app); }

@@ -66,6 +66,9 @@ enum AuxGadget : int {
   FormatSample = 91,
   StartFormattingButton = 92,
   NewNumbersBox = 93,
+  // The record sheet viewer (window 2).
+  ViewerText = 60,
+  ViewerPrintButton = 61,
 };
 
 enum class GadgetKind { GroupBox, Label, Tree, List, PictureButton, PushButton, ComboBox, TextField, Option, RichEditor };

@@ -11,11 +11,6 @@ namespace lorvik {
 namespace {
 constexpr uint32_t kNull = UINT32_MAX;
 
-struct StmtDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
 std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
 constexpr int kBusyTimeoutMs = 4000;
 }  // namespace
@@ -127,6 +122,7 @@ int EngineBinding::Close(int32_t key) {
     return 0;
   }
   sqlite3* db = slot->db;
+  ForgetStatements(db);
   // Nothing should be left open here; if it is, keep it when the file takes it,
   // and never leave the file locked by a half transaction.
   if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -152,34 +148,79 @@ int EngineBinding::CloseCurrent() {
   return Close(currentKey_);
 }
 
+sqlite3_stmt* EngineBinding::Prepare(sqlite3* db, const std::string& sqlUtf8, int& rc) {
+  // Bulk work runs the same few statements again and again; compiling each only
+  // once keeps an import's time in the engine rather than in the compiler.
+  for (size_t i = 0; i < cache_.size(); ++i) {
+    if (cache_[i].db == db && cache_[i].sql == sqlUtf8) {
+      if (i > 0) std::swap(cache_[i], cache_[i - 1]);  // the busiest move to the front
+      rc = SQLITE_OK;
+      return cache_[i > 0 ? i - 1 : 0].stmt;
+    }
+  }
+  sqlite3_stmt* raw = nullptr;
+  rc = sqlite3_prepare_v3(db, sqlUtf8.c_str(), static_cast<int>(sqlUtf8.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                          nullptr);
+  if (rc != SQLITE_OK || !raw) return raw;
+  if (cache_.size() >= kCachedStatements) {
+    sqlite3_finalize(cache_.back().stmt);
+    cache_.pop_back();
+  }
+  cache_.push_back({db, sqlUtf8, raw});
+  return raw;
+}
+
+void EngineBinding::ForgetStatements(sqlite3* db) {
+  for (size_t i = cache_.size(); i-- > 0;) {
+    if (db && cache_[i].db != db) continue;
+    sqlite3_finalize(cache_[i].stmt);
+    cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into) {
   const std::string sqlUtf8 = Cp1252ToUtf8(sql);
-  lastStatement_ = ExpandStatement(sql, params);
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sqlUtf8.c_str(), static_cast<int>(sqlUtf8.size()), &raw, nullptr);
-  StmtPtr stmt(raw);
+  lastStatement_.clear();
+  int rc = SQLITE_OK;
+  sqlite3_stmt* const stmt = Prepare(db, sqlUtf8, rc);
   if (rc != SQLITE_OK) {
+    lastStatement_ = ExpandStatement(sql, params);
     SetMessage(EngineText(sqlite3_errmsg(db)));
     return rc;
   }
   if (!stmt) return SQLITE_OK;  // nothing but blanks or a comment
-  const int expected = sqlite3_bind_parameter_count(stmt.get());
+  // A kept statement is reset after every run, never left stepping: a running
+  // statement would hold the file's read lock.
+  struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  } reset{stmt};
+  const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(params.size())) {
     // A value too many or too few is a fault in the caller; running the
     // statement with a missing value as NULL could store or delete the wrong rows.
+    lastStatement_ = ExpandStatement(sql, params);
     SetMessage("PBLibrary: the statement takes " + std::to_string(expected) + " values, " +
                std::to_string(params.size()) + " were given");
     return SQLITE_RANGE;
   }
   for (int i = 0; i < expected; ++i) {
     std::string v = Cp1252ToUtf8(params[i]);
-    sqlite3_bind_text(stmt.get(), i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
-  if (char* expanded = sqlite3_expanded_sql(stmt.get())) {
-    lastStatement_ = Utf8ToCp1252(expanded);
-    sqlite3_free(expanded);
-  }
-  const int columns = sqlite3_column_count(stmt.get());
+  // The statement as it ran, with its values, is made only when a report needs it.
+  auto remember = [&] {
+    if (char* expanded = sqlite3_expanded_sql(stmt)) {
+      lastStatement_ = Utf8ToCp1252(expanded);
+      sqlite3_free(expanded);
+    } else {
+      lastStatement_ = ExpandStatement(sql, params);
+    }
+  };
+  const int columns = sqlite3_column_count(stmt);
   std::vector<ResultTable::CellRef> cells;
   std::string block;
   int rows = 0;
@@ -194,20 +235,21 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
   };
   if (into && columns > 0) {
     for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(stmt.get(), c);
+      const char* name = sqlite3_column_name(stmt, c);
       put(reinterpret_cast<const unsigned char*>(name ? name : ""), name ? static_cast<int>(strlen(name)) : 0);
     }
   }
-  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (!into) continue;
     ++rows;
     for (int c = 0; c < columns; ++c) {
-      const unsigned char* t = sqlite3_column_text(stmt.get(), c);
-      put(t, sqlite3_column_bytes(stmt.get(), c));
+      const unsigned char* t = sqlite3_column_text(stmt, c);
+      put(t, sqlite3_column_bytes(stmt, c));
     }
   }
   if (rc != SQLITE_DONE) {
     SetMessage(EngineText(sqlite3_errmsg(db)));
+    remember();
     return rc;
   }
   if (into) {

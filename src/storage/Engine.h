@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace lorvik {
 
@@ -84,6 +85,18 @@ class EngineBinding {
   ConnectionSlot* FindConnection(int32_t key);
   void SetMessage(std::string text) { pending_ = std::move(text); }
   int Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into);
+  // A compiled statement for the text, from the cache or new; null for a text
+  // without a statement.
+  sqlite3_stmt* Prepare(sqlite3* db, const std::string& sqlUtf8, int& rc);
+  void ForgetStatements(sqlite3* db);  // null: all
+
+  struct CachedStatement {
+    sqlite3* db;
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+  static constexpr size_t kCachedStatements = 24;
+  std::vector<CachedStatement> cache_;
 
   bool loaded_ = false;
   std::vector<ConnectionSlot> connections_;

@@ -58,6 +58,7 @@ void CreateSchema(Database& db) {
   EnsureLookupIndexes(db);
 }
 
+
 void WriteFirstRunRows(Database& db, const std::string& timestamp) {
   const std::string base = kTableBase;
   db.Exec("REPLACE INTO " + base +

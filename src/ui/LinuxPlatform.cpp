@@ -24,11 +24,31 @@ LinuxPlatform::~LinuxPlatform() {
   if (lockFd_ >= 0) close(lockFd_);
 }
 
+namespace {
+// A folder of this user's alone: owned by us, no link, nobody else may enter.
+bool IsPrivateDir(const std::string& dir) {
+  struct stat st{};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  return (st.st_mode & 077) == 0 || chmod(dir.c_str(), 0700) == 0;
+}
+}  // namespace
+
 std::string LinuxPlatform::TempDir() {
+  // Sheet files and other scratch files go to a folder only this user can
+  // reach; a shared /tmp would let another user plant or read them.
+  if (!tempDir_.empty() && IsPrivateDir(tempDir_)) return tempDir_ + "/";
   const char* t = std::getenv("TMPDIR");
-  std::string dir = t && *t ? t : "/tmp";
-  if (dir.back() != '/') dir.push_back('/');
-  return dir;
+  std::string base = t && *t == '/' ? t : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string dir = base + "/lorvik-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  if (!IsPrivateDir(dir)) {
+    std::string tmpl = base + "/lorvik-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return base + "/";
+    dir = tmpl;
+  }
+  tempDir_ = dir;
+  return dir + "/";
 }
 
 int64_t LinuxPlatform::FileSize(const std::string& path) {
@@ -46,15 +66,20 @@ std::string LockDir() {
     MakePrivateDirs(rt);
     return rt;
   }
+  // Without XDG_RUNTIME_DIR (cron, some remote shells) the session's usual
+  // runtime folder still finds the lock of a program started on the desktop.
+  const auto oursAlone = [](const std::string& dir) {
+    struct stat st{};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+  };
+  const std::string session = "/run/user/" + std::to_string(getuid());
+  if (oursAlone(session)) return session;
   // The shared temporary folder: anybody could have made this folder first and
   // could then take or fake the lock, so it must be ours and closed to others.
   const char* tmp = std::getenv("TMPDIR");
   const std::string dir = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lorvik-" + std::to_string(getuid());
   mkdir(dir.c_str(), 0700);
-  struct stat st{};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
-    return {};
-  return dir;
+  return oursAlone(dir) ? dir : std::string();
 }
 
 std::string LockFilePath(const std::string& name) {

@@ -16,6 +16,7 @@ class LinuxPlatform : public Platform {
   LinuxPlatform();
   ~LinuxPlatform() override;
 
+  // The program's private temporary folder ($TMPDIR/lorvik-UID, mode 0700).
   std::string TempDir() override;
   int64_t FileSize(const std::string& path) override;
   bool FileExists(const std::string& path) override;
@@ -28,6 +29,7 @@ class LinuxPlatform : public Platform {
   FileSettingsStore settings_;
   int lockFd_ = -1;
   std::vector<int> started_;  // processes not waited for, reaped later
+  std::string tempDir_;
 };
 
 // Where the database lives: LORVIK_HOME; else the executable's folder when it is
@@ -37,8 +39,9 @@ std::string FindProgramDir();
 // The folders that installed programs live in (with a trailing '/'): never the
 // program folder, even for a user who may write there.
 bool IsSystemProgramFolder(const std::string& dir);
-// The folder for lock files: $XDG_RUNTIME_DIR, else $TMPDIR/lorvik-UID (/tmp
-// without TMPDIR), made 0700; empty when that folder is not ours alone.
+// The folder for lock files: $XDG_RUNTIME_DIR, else /run/user/UID when it is
+// ours, else $TMPDIR/lorvik-UID (/tmp without TMPDIR), made 0700; empty when
+// that folder is not ours alone.
 std::string LockDir();
 // The lock file for a name in LockDir(); empty when there is no safe folder.
 std::string LockFilePath(const std::string& name);

@@ -148,6 +148,8 @@ class Screen {
                                      const std::string& defaultText) = 0;
   // Returns false when the user cancels; on true `font` holds the choice.
   virtual bool ChooseFont(FontSpec& font) = 0;
+  // The chosen path as the file system spells it (UTF-8 bytes, not Windows-1252);
+  // empty when the user cancels.
   virtual std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) = 0;
   virtual std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
@@ -177,6 +179,12 @@ class Screen {
   // Builds a popup menu from `entries` and shows it one pixel above and left of
   // the mouse; a chosen item arrives later as a menu event.
   virtual void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) = 0;
+
+  // --- Record sheet viewer (window 2) ---
+  // Opens the viewer with the text read-only in `font` and runs its own loop;
+  // returns once the user has closed it (close box or Escape). The caller
+  // disables and re-enables the main window around it.
+  virtual void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) = 0;
 };
 
 }  // namespace lorvik

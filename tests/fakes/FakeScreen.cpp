@@ -128,7 +128,8 @@ bool FakeScreen::ChooseFont(FontSpec& font) {
   return true;
 }
 
-std::string FakeScreen::OpenFileRequester(const std::string& title, const std::string&, const std::string&) {
+std::string FakeScreen::OpenFileRequester(const std::string& title, const std::string& d, const std::string& p) {
+  fileRequests.push_back("open|" + title + "|" + d + "|" + p);
   requesterPrompts.push_back(title);
   if (fileAnswers.empty()) return "";
   std::string a = fileAnswers.front();
@@ -137,7 +138,9 @@ std::string FakeScreen::OpenFileRequester(const std::string& title, const std::s
 }
 
 std::string FakeScreen::SaveFileRequester(const std::string& title, const std::string& d, const std::string& p) {
-  return OpenFileRequester(title, d, p);
+  const std::string answer = OpenFileRequester(title, d, p);
+  fileRequests.back().replace(0, 4, "save");
+  return answer;
 }
 
 IdFormatChoice FakeScreen::RunIdFormatDialog(const std::function<std::string(int)>& sample) {

@@ -69,6 +69,7 @@ class FakeScreen : public Screen {
   std::string caption;
   std::vector<std::string> fontDialogsOpenedWith;
   std::vector<std::string> requesterPrompts;
+  std::vector<std::string> fileRequests;  // "open|title|proposed name|pattern", "save|..."
 
   // What the test answers.
   std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
@@ -166,6 +167,18 @@ class FakeScreen : public Screen {
   void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) override { builtPopups.push_back(entries); }
   // The entry of the last built popup with this item number and text ("" any).
   const PopupEntry* PopupItem(int item, const std::string& text = "") const;
+
+  // --- Record sheet viewer (window 2) ---
+  struct ViewerLog {
+    std::string caption, text;
+    FontSpec font;
+    bool mainEnabled = true;  // the main window's state while the viewer ran
+  };
+  std::vector<ViewerLog> viewers;
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override {
+    auto it = windowEnabled.find(MainWindowId);
+    viewers.push_back({caption, text, font, it == windowEnabled.end() || it->second});
+  }
 };
 
 }  // namespace lorvik::test

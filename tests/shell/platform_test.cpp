@@ -81,6 +81,8 @@ TEST(LinuxPlatform, AProgramStartedWithoutWaitingRunsOn) {
 // Without a runtime folder the lock lives in a folder of the shared temporary
 // folder, which another user could have made first.
 TEST(LinuxPlatform, TheFallbackLockFolderMustBeOursAlone) {
+  if (std::filesystem::exists("/run/user/" + std::to_string(getuid())))
+    GTEST_SKIP() << "the session's runtime folder comes first here";
   TempDir tmp;
   unsetenv("XDG_RUNTIME_DIR");
   setenv("TMPDIR", tmp.Path().c_str(), 1);

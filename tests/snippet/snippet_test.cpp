@@ -47,7 +47,7 @@ struct SnippetTest : ::testing::Test {
     unsetenv("TMPDIR");
     unsetenv("XDG_CONFIG_HOME");
   }
-  std::string Temp() { return dir.Path() + "tmp dir/"; }
+  std::string Temp() { return platform->TempDir(); }  // a private folder inside TMPDIR
   // A build tool: a shell script with the given body, registered as "EXE".
   void RegisterTool(const std::string& body) {
     const std::string tool = dir.Path() + "kavro tool";

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +46,7 @@
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/RecordListModel.h"
+#include "ui/qt/SheetViewer.h"
 #include "ui/qt/Toolkit.h"
 
 namespace lorvik {
@@ -1068,13 +1071,18 @@ bool QtScreen::ChooseFont(FontSpec& font) {
 std::string QtScreen::OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) {
   ModalScope modal(*this);
-  return FromQt(QFileDialog::getOpenFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)));
+  // A path goes back as the file system spells it, not as Windows-1252 text.
+  return QFile::encodeName(
+             QFileDialog::getOpenFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
+      .toStdString();
 }
 
 std::string QtScreen::SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) {
   ModalScope modal(*this);
-  return FromQt(QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)));
+  return QFile::encodeName(
+             QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
+      .toStdString();
 }
 
 IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>& sample) {
@@ -1179,6 +1187,18 @@ void QtScreen::CloseProgressWindow(int window, bool wait) {
 void QtScreen::PumpEvents() {
   ModalScope modal(*this);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// ---------------------------------------------------------------------------
+// Record sheet viewer (window 2).
+
+void QtScreen::RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) {
+  ModalScope modal(*this);
+  SheetViewer viewer(caption, text, font);
+  Register(ViewerText, viewer.Text());
+  Register(ViewerPrintButton, viewer.PrintButton());
+  viewer.Run();
+  for (int g : {ViewerText, ViewerPrintButton}) Unregister(g);
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,9 @@ class QtScreen : public QObject, public Screen {
   std::string SelectedText(int gadget) override;
   void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) override;
 
+  // --- Record sheet viewer (window 2): the window itself is in SheetViewer.cpp ---
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,0 +1,245 @@
+// lorvik-backup: the program's backup export and import without a window, for
+// scheduled backups and restores. Same formats and rules as the menu commands,
+// same database (found the way the program finds it), and never while the
+// program itself runs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exchange/BackupCore.h"
+#include "exchange/SafeFile.h"
+#include "exchange/SafetyCopy.h"
+#include "exchange/pack/Pack.h"
+#include "storage/Cp1252.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "ui/LinuxPlatform.h"
+
+namespace {
+using namespace lorvik;
+
+enum ExitCode : int { kSuccess = 0, kFailed = 1, kUsage = 2, kProgramRunning = 3 };
+
+const char kHelp[] =
+    "Aufruf:\n"
+    "  lorvik-backup export DATEI\n"
+    "  lorvik-backup import DATEI [--separator ZEICHEN] [--ohne-sicherung]\n"
+    "\n"
+    "Sichert alle Datensätze der Lorvik-Datenbank in eine Datei oder liest eine\n"
+    "solche Datei ein, ohne das Programmfenster zu öffnen (etwa für geplante\n"
+    "Sicherungen mit cron).\n"
+    "\n"
+    "export  schreibt alle Datensätze, auch die zum Löschen markierten. Endet der\n"
+    "        Name auf .csv, entsteht eine CSV-Datei (sechs Felder, Trennzeichen \";\");\n"
+    "        sonst eine LVX-Datei, und ein Name ohne .LVX bekommt .LVX angehängt.\n"
+    "        Eine vorhandene Datei wird erst ersetzt, wenn die neue vollständig ist.\n"
+    "import  liest eine .LVX- oder .csv-Datei ein: neue IDs werden hinzugefügt,\n"
+    "        vorhandene überschrieben. Zuvor wird eine Sicherungskopie aller\n"
+    "        Datensätze im Ordner \"Sicherungen\" des Programmordners angelegt\n"
+    "        (--ohne-sicherung lässt sie weg). --separator gilt für CSV-Dateien;\n"
+    "        es zählt das erste Zeichen (Vorgabe \";\"). Zeilen mit unzulässiger ID\n"
+    "        werden gemeldet und übersprungen.\n"
+    "\n"
+    "Die Datenbank LorvikDB.LVB liegt im Programmordner: $LORVIK_HOME, sonst der\n"
+    "Ordner des Programms, wenn er beschreibbar ist, sonst ~/.local/share/Lorvik.\n"
+    "Solange Lorvik läuft, verweigert lorvik-backup die Arbeit.\n"
+    "\n"
+    "Fortschritt und Meldungen erscheinen auf der Standardfehlerausgabe, die Zahl\n"
+    "der Datensätze am Ende auf der Standardausgabe.\n"
+    "Rückgabewert: 0 Erfolg; 1 Fehler oder übersprungene Zeilen; 2 falscher\n"
+    "Aufruf; 3 Lorvik läuft gerade.\n";
+
+// Messages of the program are Windows-1252; the terminal speaks UTF-8.
+void Say(std::FILE* to, const std::string& cp1252) { std::fprintf(to, "%s\n", Cp1252ToUtf8(cp1252).c_str()); }
+
+class ConsolePlatform : public LinuxPlatform {
+ public:
+  bool SetClipboardText(const std::string&) override { return false; }
+  std::string ClipboardText() override { return {}; }
+  bool ShellOpen(const std::string&, const std::string&) override { return false; }
+};
+
+class ConsoleErrors : public ErrorReport {
+ public:
+  bool StatementFailed(const std::string& caption, const std::string& statement) override {
+    Say(stderr, caption + "\n" + statement);
+    return false;
+  }
+  void OpenFailed(const std::string& details) override { Say(stderr, "Die Datenbank kann nicht ge\xF6" "ffnet werden." + details); }
+  void ChangesNotKept() override {
+    Say(stderr, "Die \xC4nderungen wurden nicht gespeichert: die Datenbank hat sie nach einem Fehler verworfen.");
+  }
+};
+
+// One progress line on standard error, rewritten when the percentage changes.
+class ConsoleProgress : public BackupObserver {
+ public:
+  void Begin(const std::string& title, std::int64_t steps) override {
+    End();
+    title_ = Cp1252ToUtf8(title);
+    steps_ = steps > 0 ? steps : 1;
+    shown_ = -1;
+    Step(0);
+  }
+  void Step(std::int64_t value) override {
+    const std::int64_t percent = value * 100 / steps_;
+    if (percent == shown_ || title_.empty()) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%s: %3lld %%", title_.c_str(), static_cast<long long>(percent));
+    std::fflush(stderr);
+    open_ = true;
+  }
+  bool RowRefused(const std::string& error) override {
+    End();
+    Say(stderr, "\xDC" "bersprungen: " + error);
+    return true;
+  }
+  void End() {
+    if (open_) std::fputc('\n', stderr);
+    open_ = false;
+  }
+
+ private:
+  std::string title_;
+  std::int64_t steps_ = 1;
+  std::int64_t shown_ = -1;
+  bool open_ = false;
+};
+
+struct Options {
+  std::string command, file;
+  std::string separator = ";";
+  bool safetyCopy = true;
+};
+
+bool ParseArguments(int argc, char** argv, Options& o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--separator" && i + 1 < args.size()) o.separator = args[++i];
+    else if (a.rfind("--separator=", 0) == 0) o.separator = a.substr(12);
+    else if (a == "--ohne-sicherung") o.safetyCopy = false;
+    else if (o.command.empty()) o.command = a;
+    else if (o.file.empty()) o.file = a;
+    else return false;
+  }
+  if (o.command != "export" && o.command != "import") return false;
+  if (o.file.empty() || (o.command == "export" && (o.separator != ";" || !o.safetyCopy))) return false;
+  return true;
+}
+
+int Export(Database& db, std::string path) {
+  const BackupFormat format = ExportFormatOf(path);
+  if (format == BackupFormat::Csv) Say(stderr, kCsvExportWarning);
+  ConsoleProgress progress;
+  const ExportResult r = ExportAllRecords(db, path, format, progress);
+  progress.End();
+  if (r.status == ExportStatus::NoRecords) {
+    Say(stderr, "Die Datenbank enth\xE4lt keine Datens\xE4tze; es wurde nichts exportiert.");
+    return kFailed;
+  }
+  if (r.status == ExportStatus::Failed) {
+    Say(stderr, "Export fehlgeschlagen: " + Utf8ToCp1252(path) + ": " + r.error +
+                    " (eine vorhandene Datei ist unver\xE4ndert)");
+    return kFailed;
+  }
+  for (const std::string& id : r.cleaned)
+    Say(stderr, "Hinweis: Steuerzeichen 0x04/0x05 in [" + id + "] als Leerzeichen gesichert.");
+  Say(stdout, std::to_string(r.count) + " Datens\xE4tze in Datei: " + ShownFileName(path) + " exportiert");
+  return kSuccess;
+}
+
+int Import(Database& db, const std::string& programDir, const Options& o) {
+  const BackupFormat format = ImportFormatOf(o.file);
+  if (format == BackupFormat::Unknown) {
+    Say(stderr, kUnknownImportFormat);
+    return kFailed;
+  }
+  if (o.separator.empty()) {
+    Say(stderr, "Es wurde kein Trennzeichen angegeben.");
+    return kUsage;
+  }
+  std::string csv, why;
+  std::string_view data;
+  PackFile reader;
+  if (format == BackupFormat::Lvx) {
+    if (OpenLvxStream(reader, o.file, data, why) != ReadStatus::Read) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + why);
+      return kFailed;
+    }
+  } else {
+    if (!ReadWholeFile(o.file, csv, why)) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+      return kFailed;
+    }
+    data = csv;
+  }
+  SystemClock clock;
+  ConsoleProgress progress;
+  if (o.safetyCopy) {
+    const SafetyCopyResult copy = WriteSafetyCopy(db, clock, programDir, SafetyKind::Import, progress);
+    progress.End();
+    if (!copy.ok) {
+      Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
+                      "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
+      return kFailed;
+    }
+    if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
+  }
+  RecordImporter importer(db, clock, progress);
+  bool kept;
+  {
+    Database::Batch batch(db);
+    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)",
+                   static_cast<std::int64_t>(data.size()));
+    if (format == BackupFormat::Lvx) importer.ImportStream(data);
+    else importer.ImportCsv(data, o.separator[0]);
+    progress.Step(static_cast<std::int64_t>(data.size()));
+    progress.End();
+    kept = batch.Commit();
+  }
+  reader.Close();
+  Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
+  return kept && importer.Refused() == 0 ? kSuccess : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return kSuccess;
+    }
+  }
+  Options o;
+  if (!ParseArguments(argc, argv, o)) {
+    std::fputs(kHelp, stderr);
+    return kUsage;
+  }
+  std::error_code ec;
+  const std::string programDir = std::filesystem::absolute(FindProgramDir(), ec).string();
+  ConsolePlatform platform;
+  const LockResult lock = platform.AcquireInstanceLock(kWindowTitle);
+  if (lock == LockResult::AlreadyRunning) {
+    Say(stderr, "Lorvik l\xE4uft gerade. Bitte das Programm beenden und die Sicherung dann erneut starten.");
+    return kProgramRunning;
+  }
+  const std::string dbFile = programDir + (programDir.empty() || programDir.back() == '/' ? "" : "/") + kDatabaseFile;
+  if (!std::filesystem::is_regular_file(dbFile, ec) || std::filesystem::file_size(dbFile, ec) == 0) {
+    Say(stderr, "Keine Datenbank gefunden: " + Utf8ToCp1252(dbFile));
+    return kFailed;
+  }
+  ConsoleErrors errors;
+  Database db(&errors);
+  if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
+  EnsureLookupIndexes(db);
+  const int code = o.command == "export" ? Export(db, o.file)
+                                         : Import(db, programDir + (programDir.back() == '/' ? "" : "/"), o);
+  db.Close();
+  return code;
+}

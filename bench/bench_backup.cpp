@@ -1,0 +1,214 @@
+// Figures for backups of a large file: LVX export and import of 100,000
+// records with 2 KB texts (records per second each way, and the peak memory
+// against the backup's unpacked size), and the import of 100,000 CSV rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_support.h"
+#include "exchange/BackupCore.h"
+#include "exchange/SafeFile.h"
+#include "exchange/pack/Pack.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+
+namespace fs = std::filesystem;
+using namespace lorvik;
+using namespace lorvik::bench;
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr std::size_t kTextBytes = 2048;
+
+class NullObserver : public BackupObserver {
+ public:
+  void Begin(const std::string&, std::int64_t) override {}
+  void Step(std::int64_t v) override { benchmark::DoNotOptimize(v); }
+  bool RowRefused(const std::string&) override { return true; }
+};
+
+// Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset by
+// writing 5 to clear_refs).
+long long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+  return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long long PeakBytes() { return StatusKb("VmHWM:") * 1024; }
+long long ResidentBytes() { return StatusKb("VmRSS:") * 1024; }
+
+// Text that reads like notes: words from a small vocabulary with umlauts,
+// numbers and line breaks, different for every record.
+std::string Text(std::uint32_t seed, std::size_t bytes) {
+  static const char* const kWords[] = {"Ged\xE4" "chtnis", "Erinnerung", "und",  "der",     "Wissen",  "\xFC" "ber",
+                                       "Notiz",          "Quelle",     "Buch", "Seite",   "Kapitel", "Br\xFC" "cke",
+                                       "Fjord",          "Reise",      "12 \x80", "Zitat", "Thema",   "Stra\xDF" "e"};
+  std::string out;
+  out.reserve(bytes + 16);
+  while (out.size() < bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    out += kWords[(seed >> 16) % (sizeof kWords / sizeof *kWords)];
+    out += (seed >> 8) % 13 == 0 ? "\r\n" : " ";
+    if ((seed >> 4) % 29 == 0) out += std::to_string(seed % 10000);
+  }
+  out.resize(bytes);
+  return out;
+}
+
+std::string EmptyDatabase() {
+  static const std::string path = [] {
+    const std::string p = (WorkDir() / "empty.LVB").string();
+    Database db(nullptr);
+    db.Open(p);
+    CreateSchema(db);
+    EnsureLookupIndexes(db);  // as the program makes them at start-up
+    db.Close();
+    return p;
+  }();
+  return path;
+}
+
+// The source file: 100,000 records with 2 KB texts, a tenth of them marked.
+std::string SourceDatabase() {
+  static const std::string path = [] {
+    const std::string p = (WorkDir() / "source.LVB").string();
+    fs::copy_file(EmptyDatabase(), p, fs::copy_options::overwrite_existing);
+    Database db(nullptr);
+    db.Open(p);
+    {
+      Database::Batch batch(db);
+      for (int i = 0; i < 5000; ++i) {
+        db.Exec("INSERT INTO KXDATA_AUTHOR (AID, AUTHOR) VALUES (?, ?)", {std::to_string(i), "M\xFCller, Hans " + std::to_string(i)});
+        db.Exec("INSERT INTO KXDATA_KEY (KID, KEY) VALUES (?, ?)", {std::to_string(i), "Wort " + std::to_string(i % 2000)});
+        db.Exec("INSERT INTO KXDATA_SOURCE (SID, SOURCE) VALUES (?, ?)", {std::to_string(i), "Quelle " + std::to_string(i)});
+      }
+      for (int i = 0; i < kRecords; ++i) {
+        const std::string n = std::to_string(i);
+        db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+                "VALUES (?,?,?,?,?,?,?,?,0,0)",
+                {"2003-" + n, "Titel \xFC" "ber Nummer " + n, Text(static_cast<std::uint32_t>(i), kTextBytes),
+                 i % 10 == 0 ? "1" : "0", "20030620-143005", std::to_string(i % 1000), std::to_string(i % 2000),
+                 std::to_string(i % 5000)});
+      }
+      batch.Commit();
+    }
+    db.Close();
+    return p;
+  }();
+  return path;
+}
+
+std::string Exported(BackupFormat format) {
+  const std::string file = (WorkDir() / (format == BackupFormat::Lvx ? "backup.LVX" : "backup.csv")).string();
+  if (!fs::exists(file)) {
+    Database db(nullptr);
+    db.Open(SourceDatabase());
+    NullObserver quiet;
+    ExportAllRecords(db, file, format, quiet);
+    db.Close();
+  }
+  return file;
+}
+
+void ReportMemory(benchmark::State& state, long long baseline, std::size_t unpacked) {
+  const double peak = static_cast<double>(PeakBytes() - baseline);
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["unpacked_MB"] = static_cast<double>(unpacked) / 1e6;
+  state.counters["peak_per_unpacked"] = peak / static_cast<double>(unpacked);
+}
+
+void BM_LvxExport(benchmark::State& state) {
+  SourceDatabase();
+  const std::string target = (WorkDir() / "export.LVX").string();
+  std::int64_t written = 0;
+  long long baseline = 0;
+  for (auto _ : state) {
+    Database db(nullptr);
+    db.Open(SourceDatabase());
+    NullObserver quiet;
+    baseline = ResidentBytes();
+    ResetPeak();
+    const ExportResult r = ExportAllRecords(db, target, BackupFormat::Lvx, quiet);
+    written += r.count;
+    db.Close();
+  }
+  PackFile reader;
+  reader.Open(target);
+  const auto entry = reader.NextEntry();
+  const std::size_t unpacked = entry ? entry->size() : 1;
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+  state.counters["packed_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
+  reader.Close();
+  ReportMemory(state, baseline, unpacked);
+}
+
+template <BackupFormat kFormat>
+void BM_Import(benchmark::State& state) {
+  const std::string backup = Exported(kFormat);
+  const std::string target = (WorkDir() / "import.LVB").string();
+  FixedClock clock;
+  NullObserver quiet;
+  std::int64_t stored = 0;
+  std::size_t unpacked = 1;
+  long long baseline = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(EmptyDatabase(), target, fs::copy_options::overwrite_existing);
+    Database db(nullptr);
+    db.Open(target);
+    baseline = ResidentBytes();
+    ResetPeak();
+    state.ResumeTiming();
+    RecordImporter importer(db, clock, quiet);
+    {
+      Database::Batch batch(db);
+      if (kFormat == BackupFormat::Lvx) {
+        PackFile reader;
+        std::string_view stream;
+        std::string why;
+        OpenLvxStream(reader, backup, stream, why);
+        unpacked = stream.size();
+        importer.ImportStream(stream);
+      } else {
+        std::string text, why;
+        ReadWholeFile(backup, text, why);
+        unpacked = text.size();
+        importer.ImportCsv(text, ';');
+      }
+      batch.Commit();
+    }
+    stored += importer.Stored();
+    db.Close();
+  }
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+  ReportMemory(state, baseline, unpacked);
+}
+
+// A run leaves about a gigabyte of files behind; they go when the program ends.
+struct RemoveFilesAtExit {
+  RemoveFilesAtExit() { WorkDir(); }  // made first, so the folder's name outlives this
+  ~RemoveFilesAtExit() {
+    std::error_code ec;
+    for (const char* name : {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB"})
+      fs::remove(WorkDir() / name, ec);
+  }
+} removeFilesAtExit;
+
+void BM_LvxImport(benchmark::State& state) { BM_Import<BackupFormat::Lvx>(state); }
+void BM_CsvImport(benchmark::State& state) { BM_Import<BackupFormat::Csv>(state); }
+
+}  // namespace
+
+BENCHMARK(BM_LvxExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LvxImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,207 @@
+#include "exchange/BackupCore.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "exchange/SafeFile.h"
+#include "exchange/pack/Pack.h"
+#include "records/Save.h"
+#include "storage/Cp1252.h"
+#include "storage/Database.h"
+#include "storage/TextRules.h"
+
+namespace lorvik {
+namespace {
+
+// Rows are read a page at a time, so a large file never sits in memory twice.
+constexpr int kPageRows = 2000;
+
+// Every main row, lookup rows joined where they exist (a missing lookup row
+// exports as an empty text), in the table's own order.
+std::string ExportPageQuery() {
+  const std::string b = kTableBase;
+  return "SELECT " + b + ".rowid, ID, KEY, TITLE, AUTHOR, SOURCE, SYNOPSIS, DEL, DT FROM " + b +
+         " LEFT JOIN " + b + "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
+         "_SOURCE ON SOURCE_ID = SID WHERE " + b + ".rowid > CAST(? AS INTEGER) ORDER BY " + b +
+         ".rowid LIMIT " + std::to_string(kPageRows);
+}
+
+std::string SystemError(const std::string& utf8) { return Utf8ToCp1252(utf8); }
+
+// Where the bytes of an export go: a CSV text straight to its file, the LVX
+// stream into memory until it is packed whole.
+class ExportSink {
+ public:
+  ExportSink(BackupFormat format, const std::string& path) : format_(format), path_(path) {}
+
+  bool Start() {
+    if (format_ == BackupFormat::Csv && !file_.Open(path_)) return Fail(file_.Error());
+    return true;
+  }
+  bool Add(const BackupRecord& r, std::vector<std::string>& cleaned) {
+    if (format_ == BackupFormat::Lvx) {
+      bool changed = false;
+      AppendStreamRecord(buffer_, r, changed);
+      if (changed) cleaned.push_back(r.id);
+      return true;
+    }
+    AppendCsvLine(buffer_, r);
+    if (buffer_.size() < (1u << 20)) return true;
+    return Flush();
+  }
+  bool Finish() {
+    if (format_ == BackupFormat::Csv) {
+      if (!Flush()) return false;
+      return file_.Commit() || Fail(file_.Error());
+    }
+    errno = 0;
+    if (!PackCreate(path_)) return Fail(errno ? std::strerror(errno) : "");
+    const bool added = PackAddData(buffer_, kPackLevel);
+    std::string().swap(buffer_);
+    errno = 0;
+    const bool closed = PackClose();
+    if (!added || !closed) return Fail(errno ? std::strerror(errno) : "");
+    return true;
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Flush() {
+    const bool ok = file_.Write(buffer_);
+    buffer_.clear();
+    return ok || Fail(file_.Error());
+  }
+  bool Fail(const std::string& why) {
+    error_ = SystemError(why.empty() ? "Schreibfehler" : why);
+    return false;
+  }
+
+  BackupFormat format_;
+  std::string path_;
+  ReplacingFile file_;
+  std::string buffer_;
+  std::string error_;
+};
+
+}  // namespace
+
+ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
+                              BackupObserver& observer, const std::string& progressTitle) {
+  ExportResult result;
+  const std::string base = kTableBase;
+  const int total = db.Query("SELECT count(*) FROM " + base);
+  if (total < 1 || db.LastResultCode() != 0) {
+    result.error = "Die Datenbank kann nicht gelesen werden.";
+    return result;
+  }
+  const std::int64_t count = std::atoll(db.Cell(1, 0).c_str());
+  if (count == 0) {
+    result.status = ExportStatus::NoRecords;
+    return result;
+  }
+  observer.Begin(progressTitle, count);
+  ExportSink sink(format, path);
+  if (!sink.Start()) {
+    result.error = sink.Error();
+    return result;
+  }
+  const std::string query = ExportPageQuery();
+  std::string after = "-9223372036854775808";
+  std::int64_t written = 0;
+  BackupRecord r;
+  for (;;) {
+    const int n = db.Query(query, {after});
+    if (db.LastResultCode() != 0) {
+      result.error = "Die Datens\xE4tze k\xF6nnen nicht gelesen werden.";
+      return result;
+    }
+    if (n <= 0) break;
+    for (int row = 1; row <= n; ++row) {
+      r.id = db.CellView(row, 1);
+      r.keywords = db.CellView(row, 2);
+      r.title = db.CellView(row, 3);
+      r.authors = db.CellView(row, 4);
+      r.sources = db.CellView(row, 5);
+      r.synopsis = db.CellView(row, 6);
+      r.deleted = db.CellView(row, 7);
+      r.timestamp = db.CellView(row, 8);
+      if (!sink.Add(r, result.cleaned)) {
+        result.error = sink.Error();
+        return result;
+      }
+      observer.Step(++written);
+    }
+    after = std::string(db.CellView(n, 0));
+    if (n < kPageRows) break;
+  }
+  if (!sink.Finish()) {
+    result.error = sink.Error();
+    return result;
+  }
+  result.status = ExportStatus::Written;
+  result.count = written;
+  return result;
+}
+
+RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
+  std::string clean(text);
+  for (char& c : clean)
+    if (c == '\'') c = '\xB4';
+  const auto f = SplitFields<6>(clean, separator);
+  const std::string id = TrimBlanks(std::string(f[0]));
+  if (id.size() < kMinIdLength || id.size() > kMaxIdLength) {
+    ++refused_;
+    return observer_.RowRefused(InvalidIdText(id)) ? RowOutcome::Skipped : RowOutcome::Stop;
+  }
+  const int rc = StoreRecord(db_, clock_, id, std::string(f[2]), std::string(f[5]), std::string(f[4]),
+                             std::string(f[1]), std::string(f[3]), "", "");
+  if (rc != 0) {
+    ++refused_;
+    return observer_.RowRefused(db_.Message()) ? RowOutcome::Skipped : RowOutcome::Stop;
+  }
+  ++stored_;
+  return RowOutcome::Stored;
+}
+
+bool RecordImporter::ImportStream(std::string_view stream) {
+  std::size_t start = 0;
+  for (std::size_t at = stream.find(kRecordTerminator); at != std::string_view::npos;
+       at = stream.find(kRecordTerminator, start)) {
+    observer_.Step(static_cast<std::int64_t>(at));
+    if (ImportRow(stream.substr(start, at - start), kFieldSeparator) == RowOutcome::Stop) return false;
+    start = at + 1;
+  }
+  observer_.Step(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
+  return true;
+}
+
+bool RecordImporter::ImportCsv(std::string_view text, char separator) {
+  std::size_t pos = 0;
+  do {
+    observer_.Step(static_cast<std::int64_t>(pos));
+    const std::string_view line = NextCsvLine(text, pos);
+    if (ImportRow(line, separator) == RowOutcome::Stop) return false;
+  } while (pos < text.size());
+  observer_.Step(static_cast<std::int64_t>(text.size()));
+  return true;
+}
+
+ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
+  errno = 0;
+  if (!reader.Open(path)) {
+    error = SystemError(std::strerror(errno ? errno : ENOENT));
+    return ReadStatus::Unreadable;
+  }
+  const std::optional<std::string_view> entry = reader.NextEntry();
+  if (!entry) {
+    reader.Close();
+    error = "Die Datei ist besch\xE4" "digt oder unvollst\xE4ndig.";
+    return ReadStatus::Damaged;
+  }
+  stream = *entry;
+  return ReadStatus::Read;
+}
+
+}  // namespace lorvik

@@ -1,0 +1,78 @@
+#include "ui/qt/SheetViewer.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include "shell/Window.h"
+#include "ui/qt/Pictures.h"
+#include "ui/qt/QtText.h"
+
+namespace lorvik {
+using namespace lorvik::qt;
+
+namespace {
+constexpr int kClientWidth = 600, kClientHeight = 500;
+}
+
+SheetViewer::SheetViewer(const std::string& caption, const std::string& text, const FontSpec& font)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint) {
+  setObjectName("SheetViewer");
+  setWindowTitle(ToQt(caption));
+  setSizeGripEnabled(false);
+  text_ = new QPlainTextEdit(this);
+  text_->setObjectName("ViewerText");
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont f(ToQt(font.face));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
+  text_->setFont(f);
+  // Tab stops every eight characters, as a plain text editor sets them: the
+  // sheet's labels line up on them.
+  text_->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 8);
+  text_->setPlainText(ToQt(text));
+  text_->setGeometry(5, 5, 590, 460);
+  print_ = new QPushButton(this);
+  print_->setObjectName("ViewerPrintButton");
+  print_->setIcon(PictureIcon(PicturePrint));
+  if (const PictureSpec* pic = FindPicture(PicturePrint)) print_->setIconSize(QSize(pic->width, pic->height));
+  print_->setAccessibleName(QStringLiteral("Drucken"));
+  print_->setAutoDefault(false);
+  print_->setEnabled(false);
+  print_->setGeometry(5, 470, 390, 25);
+  resize(kClientWidth, kClientHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  }
+}
+
+void SheetViewer::Layout() {
+  const int w = width(), h = height();
+  if (w + h == laidOutSum_) return;
+  laidOutSum_ = w + h;
+  text_->setGeometry(5, 5, w - 10, h - 40);
+  print_->setGeometry(5, h - 30, w - 10, 25);
+}
+
+void SheetViewer::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Layout();
+}
+
+void SheetViewer::Run(const std::function<void(SheetViewer&)>& opened) {
+  if (opened) QTimer::singleShot(0, this, [this, opened] { opened(*this); });
+  text_->setFocus();
+  exec();  // Escape and the close box both end it
+}
+
+}  // namespace lorvik

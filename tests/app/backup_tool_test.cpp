@@ -1,0 +1,187 @@
+// The backup tool against a real program folder: it refuses while the program
+// runs, and exports and restores once the window is closed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fakes/TestApp.h"
+#include "storage/Database.h"
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct ToolRun {
+  int code = -1;
+  std::string out, err;
+};
+
+class BackupTool : public ::testing::Test {
+ protected:
+  lorvik::test::TempDir dir;
+  std::string Root() { return dir.Path(); }
+  std::string Home() { return Root() + "home/"; }
+  std::vector<std::string> Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      bool drop = false;
+      for (const char* name : {"LORVIK_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "QT_QPA_PLATFORM="})
+        drop = drop || v.rfind(name, 0) == 0;
+      if (!drop) env.push_back(v);
+    }
+    for (std::string v : {"LORVIK_HOME=" + Root() + "home", "XDG_CONFIG_HOME=" + Root() + "config",
+                          "XDG_RUNTIME_DIR=" + Root() + "run", "HOME=" + Root()})
+      env.push_back(v);
+    mkdir((Root() + "run").c_str(), 0700);
+    return env;
+  }
+  pid_t Spawn(const char* program, std::vector<std::string> args, const std::string& out = "",
+              const std::string& err = "") {
+    std::vector<std::string> env = Environment();
+    std::vector<char*> envp, argv;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), program);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  ToolRun Tool(std::vector<std::string> args) {
+    ToolRun r;
+    const pid_t pid = Spawn(LORVIK_BACKUP_BINARY, std::move(args), Root() + "out.txt", Root() + "err.txt");
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    r.out = ReadFile(Root() + "out.txt");
+    r.err = ReadFile(Root() + "err.txt");
+    return r;
+  }
+  // A program folder with a database holding the welcome record and two more.
+  void MakeDatabase() {
+    lorvik::test::TestApp t;
+    t.Put("2003-002", "Zw\xF6lf Boxk\xE4mpfer", "M\xFCller", "", "", "Zeile 1\r\nZeile 2");
+    t.Put("2003-003", "markiert", "", "", "", "", 1);
+    t.db.Close();
+    std::filesystem::create_directories(Home());
+    std::filesystem::copy_file(t.dir.Path() + lorvik::kDatabaseFile, Home() + lorvik::kDatabaseFile);
+  }
+};
+
+TEST_F(BackupTool, ExportsAndRestoresWhileTheWindowIsClosed) {
+  MakeDatabase();
+  ToolRun r = Tool({"export", Root() + "nightly"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze in Datei: nightly.LVX exportiert\n");
+  EXPECT_NE(r.err.find("Daten-Export: 100 %"), std::string::npos) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(Root() + "nightly.LVX"));
+
+  {  // Lose a record, then restore from the backup.
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    db.Exec("DELETE FROM KXDATA WHERE ID = '2003-002'");
+    db.Close();
+  }
+  r = Tool({"import", Root() + "nightly.LVX"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze importiert\n");
+  lorvik::Database db(nullptr);
+  ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+  EXPECT_EQ(db.Query("SELECT ID FROM KXDATA WHERE DEL = 0"), 3);
+  EXPECT_EQ(db.SelectValue("TITLE", "ID", "2003-002"), "Zw\xF6lf Boxk\xE4mpfer");
+  EXPECT_EQ(db.SelectValue("SYNOPSIS", "ID", "2003-002"), "Zeile 1\r\nZeile 2");
+  db.Close();
+  EXPECT_FALSE(std::filesystem::is_empty(Home() + "Sicherungen"));
+}
+
+TEST_F(BackupTool, CsvWithItsSeparatorAndRefusedRowsGiveANonZeroCode) {
+  MakeDatabase();
+  std::ofstream(Root() + "in.csv", std::ios::binary) << "C-1|Wort|Titel\r\nX|zu kurz\r\n";
+  const ToolRun r = Tool({"import", Root() + "in.csv", "--separator", "|"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "1 Datens\xC3\xA4tze importiert\n");
+  EXPECT_NE(r.err.find("Unzul\xC3\xA4ssige ID: [X]"), std::string::npos) << r.err;
+}
+
+TEST_F(BackupTool, HelpAndWrongCalls) {
+  ToolRun r = Tool({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("lorvik-backup export DATEI"), std::string::npos);
+  EXPECT_EQ(Tool({"restore", "x"}).code, 2);
+  EXPECT_EQ(Tool({"export"}).code, 2);
+  r = Tool({"export", Root() + "x.LVX"});  // no database in the folder
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(Home() + lorvik::kDatabaseFile));
+}
+
+TEST_F(BackupTool, WithoutLorvikHomeItLooksBesideTheProgram) {
+  // Both executables are built into one folder, as they are installed side by
+  // side, so the executable's-folder rule gives both the same program folder.
+  const std::string programFolder = std::filesystem::path(LORVIK_BINARY).parent_path().string();
+  ASSERT_EQ(std::filesystem::path(LORVIK_BACKUP_BINARY).parent_path().string(), programFolder);
+  if (std::filesystem::exists(programFolder + "/" + lorvik::kDatabaseFile))
+    GTEST_SKIP() << "a database lies beside the program already";
+  mkdir((Root() + "run").c_str(), 0700);
+  const std::string command = "env -u LORVIK_HOME XDG_RUNTIME_DIR=" + Root() + "run '" + LORVIK_BACKUP_BINARY + "' export " +
+                        Root() + "x 2>" + Root() + "err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_NE(ReadFile(Root() + "err.txt").find(programFolder + "/" + lorvik::kDatabaseFile), std::string::npos)
+      << ReadFile(Root() + "err.txt");
+}
+
+TEST_F(BackupTool, RefusesWhileTheProgramRuns) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  MakeDatabase();
+  const pid_t program = Spawn(LORVIK_BINARY, {}, Root() + "program-out.txt", Root() + "program-err.txt");
+  ASSERT_GT(program, 0);
+  // The tool takes the same lock as the program: asked while the program is
+  // still starting, the program would be the one refused. So wait for its window.
+  bool shown = false;
+  for (int i = 0; i < 300 && !shown; ++i) {
+    shown = std::system(("xdotool search --onlyvisible --pid " + std::to_string(program) +
+                         " --name Lorvik >/dev/null 2>&1").c_str()) == 0;
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shown) << "the program's window did not appear";
+  ToolRun r = Tool({"export", Root() + "while-running"});
+  int status = 0;
+  const bool ended = waitpid(program, &status, WNOHANG) == program;
+  kill(program, SIGKILL);
+  if (!ended) waitpid(program, nullptr, 0);
+  EXPECT_FALSE(ended) << "the program ended by itself, status " << status;
+  EXPECT_EQ(r.code, 3) << r.err << ReadFile(Root() + "program-err.txt");
+  EXPECT_FALSE(std::filesystem::exists(Root() + "while-running.LVX"));
+  EXPECT_NE(r.err.find("Lorvik l\xC3\xA4uft gerade"), std::string::npos) << r.err;
+  // With the window gone, the same call works.
+  r = Tool({"export", Root() + "after"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(Root() + "after.LVX"));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// What the backup tests share: files in and out, a record read back whole, and
+// a process-wide file size limit that makes writes fail as on a full disk.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fakes/TestApp.h"
+#include "records/Record.h"
+
+namespace lorvik::test {
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// ID, keywords, title, authors, sources, synopsis of a stored record; empty
+// when there is none.
+inline std::vector<std::string> Fields(TestApp& t, const std::string& id) {
+  std::vector<std::string> out;
+  if (t.db.Query(BuildRecordQuery(), {id}) < 1) return out;
+  for (int c = 0; c < 6; ++c) out.push_back(t.db.Cell(1, c));
+  return out;
+}
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = saved_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_;
+};
+
+}  // namespace lorvik::test

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "BackupTestSupport.h"
+#include "browse/RecordList.h"
+#include "exchange/Sheet.h"
+#include "shell/Shell.h"
+#include "shell/Window.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+
+const char kFirstLine[] = "Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten";
+
+std::string TextSheet(const std::string& id, const std::string& title, const std::string& authors,
+                      const std::string& keywords, const std::string& sources, const std::string& synopsis) {
+  return std::string(kFirstLine) + "\r\n" +
+         "-------------------------------------------------------\r\n"
+         "\r\n"
+         " Datenblatt\t: " + id + "\r\n"
+         " Titel\t\t: " + title + "\r\n"
+         " Autoren\t: " + authors + "\r\n"
+         " Schlagworte\t: " + keywords + "\r\n"
+         " Quellen\t: " + sources + "\r\n"
+         " ______________________________________________________\r\n"
+         "\r\n"
+         " Zusammenfassung:\r\n"
+         "\r\n"
+         "\r\n" + synopsis + "\r\n";
+}
+
+struct SheetTest : ::testing::Test {
+  TestApp t;
+  FakeScreen& s = t.screen;
+  App& app = t.app;
+  std::string Temp(const std::string& name) { return t.dir.Path() + name; }
+};
+
+TEST_F(SheetTest, TextFileHoldsTheFilledTemplateAndIsOpened) {
+  t.Put("2003-007", "Titel", "Autor", "Wort", "Quelle", "Zeile 1\r\nZeile 2");
+  ShowRecordSheet(app, "2003-007", SheetToTextFile);
+  EXPECT_EQ(Slurp(Temp("~Lorvik_2003-007.txt")), TextSheet("2003-007", "Titel", "Autor", "Wort", "Quelle",
+                                                            "Zeile 1\r\nZeile 2"));
+  EXPECT_EQ(t.platform.opened, (std::vector<std::string>{Temp("~Lorvik_2003-007.txt") + "|" + t.dir.Path()}));
+  EXPECT_TRUE(s.messages.empty());
+}
+
+TEST_F(SheetTest, AnEmptyIdWithAnEmptyIdFieldGivesTheBareTemplate) {
+  ShowRecordSheet(app, "", SheetToTextFile);
+  EXPECT_EQ(Slurp(Temp("~Lorvik_.txt")), TextSheet("%ID", "%TI", "%AU", "%SW", "%QU", "%SY"));
+}
+
+TEST_F(SheetTest, PlaceholdersAreReplacedInTheirOrder) {
+  t.Put("P-1", "der Titel", "%SW", "mit %TI", "", "");
+  ShowRecordSheet(app, "P-1", SheetToClipboard);
+  // "%SW" comes before "%TI": the keywords' "%TI" becomes the title, the authors' "%SW" stays.
+  EXPECT_NE(t.platform.clipboard.find(" Schlagworte\t: mit der Titel\r\n"), std::string::npos);
+  EXPECT_NE(t.platform.clipboard.find(" Autoren\t: %SW\r\n"), std::string::npos);
+}
+
+TEST_F(SheetTest, HtmlSheetBreaksFieldLinesAndEscapesNothing) {
+  t.Put("H-1", "ein <b>fetter</b> Titel", "A & B", "", "", "a\r\nb");
+  app.state.settings.hinweis = 0;
+  ShowRecordSheet(app, "H-1", SheetToHtmlFile);
+  const std::string html = Slurp(Temp("~Lorvik_H-1.html"));
+  EXPECT_EQ(html,
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+            "\t<title>Tromka Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
+            "</head>\r\n\r\n<body>\r\n"
+            "<table width=\"95%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" align=\"center\">\r\n"
+            "\t<tr><td><h1>Datenblatt: H-1</h1></td></tr>\r\n"
+            "\t<tr><td><b>Titel:</b> ein <b>fetter</b> Titel</td></tr>\r\n"
+            "\t<tr><td><b>Autoren:</b> A & B</td></tr>\r\n"
+            "\t<tr><td><b>Schlagworte:</b> </td></tr>\r\n"
+            "\t<tr><td><b>Quellen:</b> </td></tr>\r\n"
+            "\t<tr><td><b>Zusammenfassung:</b><br>a<br>\nb</td></tr>\r\n"
+            "</table>\r\n</body>\r\n</html>\r\n");
+  EXPECT_TRUE(s.messages.empty());  // warnings off: no hint
+  EXPECT_EQ(t.platform.opened, (std::vector<std::string>{Temp("~Lorvik_H-1.html") + "|" + t.dir.Path()}));
+}
+
+TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {
+  app.state.settings.hinweis = 1;
+  ShowRecordSheet(app, "2003-001", SheetToHtmlFile);
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages[0].text,
+            "Der Datensatz mit der ID: [2003-001] wurde im\r\nHTML-Format, in die Datei \"index.html\" gespeichert.\r\n"
+            "\r\nNachfolgend wird nun der Standard-Browser\r\ngestartet um die Druck-Vorschau darzustellen.\r\n"
+            "Bitte die Druck-Funktion im Browser verwenden\r\num das Datenblatt auszudrucken.\r\n\r\n"
+            "Wird die Datei nicht angezeigt, ist auf\r\ndem System m\xF6glicherweise keine Internet-\r\n"
+            "Software installiert.");
+  EXPECT_EQ(s.messages[0].flags, MbIconInformation | MbOk);
+  EXPECT_EQ(s.messages[0].caption, "Lorvik (Merkwerk-Datenbank) v0.9f");
+  EXPECT_EQ(t.platform.opened.size(), 1u);
+}
+
+TEST_F(SheetTest, ClipboardGetsTheTextSheetAndTheNoticeAlwaysShows) {
+  t.Put("K-1", "T", "A", "W", "Q", "S");
+  app.state.settings.hinweis = 0;
+  app.state.settings.sheetTarget = 2;
+  ListRecords(app, "", "");
+  const auto ids = s.Column(RecordList, 0);
+  s.ClickRow(RecordList, static_cast<int>(std::find(ids.begin(), ids.end(), "K-1") - ids.begin()));
+  s.messages.clear();
+  Turn(app, Event{EventKind::Gadget, SheetButton, 0, {}});
+  EXPECT_EQ(t.platform.clipboard, TextSheet("K-1", "T", "A", "W", "Q", "S"));
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages[0].text, "Datensatz K-1 wurde in die Zwischenablage kopiert");
+  EXPECT_EQ(s.messages[0].flags, MbIconInformation | MbOk);
+  EXPECT_TRUE(t.platform.opened.empty());
+}
+
+TEST_F(SheetTest, ViewerShowsTheTextSheetWhileTheMainWindowIsDisabled) {
+  t.Put("V-1", "T", "A", "W", "Q", "S");
+  app.state.settings.documentFont = {"Courier New", 11};
+  ShowRecordSheet(app, "V-1", SheetToViewer);
+  ASSERT_EQ(s.viewers.size(), 1u);
+  EXPECT_EQ(s.viewers[0].caption, "Lorvik Viewer: V-1");
+  EXPECT_EQ(s.viewers[0].text, TextSheet("V-1", "T", "A", "W", "Q", "S"));
+  EXPECT_EQ(s.viewers[0].font, (FontSpec{"Courier New", 11}));
+  EXPECT_FALSE(s.viewers[0].mainEnabled);
+  EXPECT_TRUE(s.windowEnabled[MainWindowId]);
+}
+
+TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
+  // Folders that would make such names reachable if they were taken as paths.
+  std::filesystem::create_directories(Temp("~Lorvik_../sub"));
+  std::filesystem::create_directories(Temp("~Lorvik_a"));
+  const std::string outside = std::filesystem::path(t.dir.Path()).parent_path().parent_path().string() +
+                              "/lorvik-sheet-escape-" + std::to_string(getpid());
+  const std::string escape = "../../../lorvik-sheet-escape-" + std::to_string(getpid());
+  for (const std::string& id : {escape, std::string("a/b"), std::string("/etc/y")}) {
+    for (int target : {SheetToTextFile, SheetToHtmlFile}) {
+      app.state.settings.hinweis = 1;
+      ShowRecordSheet(app, id, target);
+    }
+  }
+  EXPECT_TRUE(t.platform.opened.empty());
+  EXPECT_TRUE(s.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(outside + ".txt"));
+  EXPECT_FALSE(std::filesystem::exists(outside + ".html"));
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_a/b.txt")));
+  std::filesystem::remove(outside + ".txt");
+  std::filesystem::remove(outside + ".html");
+  // ".." without a separator is an ordinary part of the name.
+  ShowRecordSheet(app, "..", SheetToTextFile);
+  EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_...txt")));
+}
+
+TEST_F(SheetTest, UmlautsInAnIdNameTheFileAsTheFileSystemSpellsThem) {
+  t.Put("M\xFC-1", "T");
+  ShowRecordSheet(app, "M\xFC-1", SheetToTextFile);
+  EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_M\xC3\xBC-1.txt")));
+}
+
+}  // namespace
