@@ -123,6 +123,15 @@ class QtScreen : public QObject, public Screen {
   class ModalScope;
 
   void BuildGadget(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildGroupBox(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildLabel(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildTree(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildList(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildButton(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildComboBox(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildTextField(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildOption(const GadgetSpec& gadget, QWidget* parent);
+  QWidget* BuildRichEditor(const GadgetSpec& gadget, QWidget* parent);
   void Place(QWidget* widget, const GadgetSpec& gadget) const;
   // Grows the window and every gadget for a general font larger than drawn.
   void ApplyScale(double scale);

@@ -1,0 +1,234 @@
+// The modal pieces: message boxes, requesters, the font chooser, the ID format
+// dialog, the progress window and the record sheet viewer.
+#include "ui/qt/QtWidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextEdit>
+
+#include "ui/qt/LayoutScale.h"
+#include "ui/qt/SheetViewer.h"
+#include "ui/qt/Toolkit.h"
+
+namespace lorvik {
+using namespace lorvik::qt;
+
+int QtScreen::DisplayMessage(const std::string& caption, const std::string& text, int flags) {
+  return MessageBox(caption, ToQt(text), flags);
+}
+
+int QtScreen::DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) {
+  return MessageBox(caption, QString::fromUtf8(utf8Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), flags);
+}
+
+int QtScreen::MessageBox(const std::string& caption, const QString& text, int flags) {
+  ModalScope modal(*this);
+  QMessageBox box(DialogParent());
+  box.setWindowTitle(ToQt(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  KeepLinesUnwrapped(box);
+  const int icon = flags & 0x70;
+  box.setIcon(icon == MbIconWarning ? QMessageBox::Warning
+              : icon == MbIconInformation ? QMessageBox::Information
+              : icon == MbIconQuestion ? QMessageBox::Question
+              : QMessageBox::NoIcon);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  QPushButton* cancel = nullptr;
+  if ((flags & 0x0F) == MbOkCancel) cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel ? cancel : ok);
+  box.exec();
+  return cancel && box.clickedButton() == cancel ? ResultCancel : ResultOk;
+}
+
+std::string QtScreen::InputRequester(const std::string& title, const std::string& prompt,
+                                     const std::string& defaultText) {
+  ModalScope modal(*this);
+  QDialog dlg(DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  dlg.setObjectName("InputRequester");
+  dlg.setWindowTitle(ToQt(title));
+  dlg.setFont(QApplication::font());
+  // Outer 300 x 130 with the usual frame: caption bar and borders take the rest.
+  dlg.setFixedSize(294, 101);
+  auto* label = new QLabel(ToQt(prompt), &dlg);
+  label->setTextFormat(Qt::PlainText);
+  label->setGeometry(10, 10, 280, 22);
+  auto* entry = new QLineEdit(ToQt(defaultText), &dlg);
+  entry->setObjectName("InputEntry");
+  entry->setMaxLength(9999);
+  entry->setGeometry(10, 32, 275, 21);
+  entry->end(false);
+  auto* ok = new QPushButton(QStringLiteral("Ok"), &dlg);
+  ok->setObjectName("InputOk");
+  ok->setGeometry(110, 67, 80, 25);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect g = screen->geometry();
+    dlg.move(g.width() / 2 - 150, g.height() / 2 - 65);
+  }
+  entry->setFocus();
+  if (dlg.exec() != QDialog::Accepted) return {};
+  return FromQt(entry->text());
+}
+
+bool QtScreen::ChooseFont(FontSpec& font) {
+  ModalScope modal(*this);
+  // The chooser lists the faces that draw, so it opens on the one that draws
+  // this font: changing only the size must not change the face.
+  const QString drawn = ResolvedFace(ToQt(font.face));
+  QFont initial(drawn);
+  initial.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
+  QFontDialog chooser(initial, DialogParent());
+  chooser.setObjectName("FontChooser");
+  chooser.setOption(QFontDialog::DontUseNativeDialog);  // the toolkit's own, in German
+  if (chooser.exec() != QDialog::Accepted) return false;
+  const QFont chosen = chooser.selectedFont();
+  // An unchanged face keeps its stored name ("Courier New", not its stand-in).
+  if (chosen.family() != drawn) font.face = FromQt(chosen.family());
+  font.points = chosen.pointSize() > 0 ? chosen.pointSize() : static_cast<int>(chosen.pointSizeF());
+  return true;
+}
+
+std::string QtScreen::OpenFileRequester(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern) {
+  ModalScope modal(*this);
+  // A path goes back as the file system spells it, not as Windows-1252 text.
+  return QFile::encodeName(
+             QFileDialog::getOpenFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
+      .toStdString();
+}
+
+std::string QtScreen::SaveFileRequester(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern) {
+  ModalScope modal(*this);
+  return QFile::encodeName(
+             QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
+      .toStdString();
+}
+
+IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>& sample) {
+  ModalScope modal(*this);
+  QDialog dlg(DialogParent(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dlg.setObjectName("IdFormatDialog");
+  dlg.setWindowTitle(QStringLiteral("ID Formatierung"));
+  if (main_) dlg.setFont(main_->font());
+  dlg.setFixedSize(200, 125);
+  dlg.move(262, 230);
+  auto* label = new QLabel(QStringLiteral("Format: XYZ-001"), &dlg);
+  label->setObjectName("FormatSample");
+  label->setAlignment(Qt::AlignCenter);
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setGeometry(10, 10, 180, 20);
+  auto* slider = new QSlider(Qt::Horizontal, &dlg);
+  slider->setObjectName("DigitsSlider");
+  slider->setRange(2, 5);
+  slider->setValue(3);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(1);
+  slider->setPageStep(1);
+  slider->setGeometry(10, 40, 180, 22);
+  auto* box = new QCheckBox(QStringLiteral("Neue ID-Nummern generieren"), &dlg);
+  box->setObjectName("NewNumbersBox");
+  // Centred; a caption wider than the table's 180 pixels may use the margins,
+  // and a narrower cut of the face when even they are not enough.
+  for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+    if (box->sizeHint().width() <= 196) break;
+    QFont f = box->font();
+    f.setStretch(stretch);
+    box->setFont(f);
+  }
+  const int boxWidth = std::min(196, box->sizeHint().width());
+  box->setGeometry(std::min(10, (200 - boxWidth) / 2) + std::max(0, (180 - boxWidth) / 2), 70, boxWidth, 20);
+  auto* start = new QPushButton(QStringLiteral("Formatierung starten"), &dlg);
+  start->setObjectName("StartFormattingButton");
+  start->setAutoDefault(false);
+  start->setGeometry(10, 95, 180, 25);
+  connect(start, &QPushButton::clicked, &dlg, &QDialog::accept);
+  connect(slider, &QSlider::valueChanged, &dlg, [&](int v) { label->setText(ToQt(sample(v))); });
+  Register(DigitsSlider, slider);
+  Register(FormatSample, label);
+  Register(NewNumbersBox, box);
+  Register(StartFormattingButton, start);
+  const bool started = dlg.exec() == QDialog::Accepted;
+  IdFormatChoice choice{started, slider->value(), box->isChecked()};
+  for (int g : {DigitsSlider, FormatSample, NewNumbersBox, StartFormattingButton}) Unregister(g);
+  return choice;
+}
+
+void QtScreen::OpenProgressWindow(const std::string& title, int steps) {
+  if (progress_) CloseProgressWindow(ProgressWindowId, false);
+  progress_ = std::make_unique<ProgressWindow>();
+  progress_->frame->setTitle(ToQt(title));
+  progress_->SetSteps(steps);
+  Register(ProgressFrame, progress_->frame);
+  Register(ProgressTextGadget, progress_->text);
+  Register(ProgressBarGadget, progress_->bar);
+  Register(ProgressCloseButton, progress_->button);
+  QRect over = main_ && main_->isVisible() ? main_->frameGeometry()
+               : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                  : QRect(0, 0, 800, 600);
+  progress_->move(over.center() - QPoint(150, 70));
+  progress_->show();
+  progress_->raise();
+  progress_->activateWindow();
+  if (main_) main_->setEnabled(false);
+  PumpEvents();
+}
+
+void QtScreen::SetProgressText(const std::string& text) {
+  if (progress_) progress_->text->setText(ToQt(text));
+}
+
+void QtScreen::SetProgressBar(int value) {
+  if (progress_) progress_->SetValue(value);
+}
+
+void QtScreen::CloseProgressWindow(int window, bool wait) {
+  if (window == ProgressWindowId && progress_) {
+    if (wait) {
+      ModalScope modal(*this);
+      QEventLoop loop;
+      progress_->button->setEnabled(true);
+      progress_->button->setDefault(true);
+      progress_->button->setFocus();
+      connect(progress_->button, &QPushButton::clicked, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    for (int g : {ProgressFrame, ProgressTextGadget, ProgressBarGadget, ProgressCloseButton}) Unregister(g);
+    progress_->closable = true;
+    progress_->close();
+    progress_.reset();
+  }
+  if (main_) {
+    main_->setEnabled(true);
+    if (main_->isVisible()) main_->activateWindow();
+  }
+}
+
+void QtScreen::PumpEvents() {
+  ModalScope modal(*this);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void QtScreen::RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) {
+  ModalScope modal(*this);
+  SheetViewer viewer(caption, text, font);
+  Register(ViewerText, viewer.Text());
+  Register(ViewerPrintButton, viewer.PrintButton());
+  viewer.Run();
+  for (int g : {ViewerText, ViewerPrintButton}) Unregister(g);
+}
+
+}  // namespace lorvik
