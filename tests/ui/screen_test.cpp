@@ -478,9 +478,21 @@ TEST_F(QtScreenTest, ProgressWindowLocksTheMainWindowAndWaitsForItsButton) {
   });
   screen.CloseProgressWindow(ProgressWindowId, true);
   EXPECT_TRUE(enabledWhileWaiting);
-  EXPECT_EQ(textWhileWaiting, "Formatiere 12 IDs...");
+  EXPECT_EQ(textWhileWaiting, "Formatiere 12 IDs...");  // a short text as it is
   EXPECT_EQ(screen.ProgressWindowWidget(), nullptr);
   EXPECT_TRUE(screen.MainWindow()->isEnabled());
+}
+
+TEST_F(QtScreenTest, ALongProgressTextKeepsItsStartAndEnd) {
+  screen.OpenProgressWindow("Export", 3);
+  const std::string text = " 100000 Datens\xE4tze exportiert nach /home/anna/Dokumente/Sicherungen/Lorvik-Backup.LVX";
+  screen.SetProgressText(text);
+  auto* label = screen.ProgressWindowWidget()->findChild<QLabel*>("ProgressText");
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+  EXPECT_TRUE(label->text().startsWith(" 100000 Datens"));
+  EXPECT_TRUE(label->text().endsWith("Backup.LVX"));
+  EXPECT_EQ(label->toolTip(), ToQt(text));
+  screen.CloseProgressWindow(ProgressWindowId, false);
 }
 
 TEST_F(QtScreenTest, ButtonsMenusCloseAndHeaderClicksReachTheProgram) {

@@ -188,7 +188,14 @@ void QtScreen::OpenProgressWindow(const std::string& title, int steps) {
 }
 
 void QtScreen::SetProgressText(const std::string& text) {
-  if (progress_) progress_->text->setText(ToQt(text));
+  if (!progress_) return;
+  // The line is as wide as the window; a long one (a count with a file's path)
+  // keeps its start and end, and the whole text is in the tooltip.
+  QLabel* label = progress_->text;
+  const QString full = ToQt(text);
+  const int room = label->contentsRect().width() - 2 * label->margin() - 4;
+  label->setText(label->fontMetrics().elidedText(full, Qt::ElideMiddle, room));
+  label->setToolTip(full);
 }
 
 void QtScreen::SetProgressBar(int value) {
