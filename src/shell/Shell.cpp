@@ -92,7 +92,10 @@ void DispatchGadget(App& app, const Event& e) {
     case SourceListButton: app.commands->PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
     case IdScanButton: app.commands->ScanReferences(app, ContentEditor); break;
     case IdListButton: app.commands->PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
-    default: break;  // ShowButton and the rest have no command
+    // "Anzeigen" beside "Editieren" and "Löschen" does what the popup's
+    // "Anzeigen" does: the selected record as a sheet in the chosen view.
+    case ShowButton: app.commands->ShowRecordSheet(app, st.currentKey, st.settings.sheetTarget); break;
+    default: break;  // the rest have no command
   }
 }
 

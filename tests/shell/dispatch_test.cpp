@@ -83,7 +83,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Gadget, SourceListButton, 0, -1, "PickFromValueList(Quellen-Liste,,SOURCE," + N(SourcesEditor) + ")"},
       {EventKind::Gadget, IdScanButton, 0, -1, "ScanReferences(" + N(ContentEditor) + ")"},
       {EventKind::Gadget, IdListButton, 0, -1, "PickFromValueList(ID-Liste,KXDATA,ID," + N(ContentEditor) + ")"},
-      {EventKind::Gadget, ShowButton, 0, -1, ""},
+      {EventKind::Gadget, ShowButton, 0, -1, "ShowRecordSheet(2003-001,2)"},
       {EventKind::Menu, MenuImport, 0, -1, "ImportRecords()"},
       {EventKind::Menu, MenuExport, 0, -1, "ExportRecords()"},
       {EventKind::Menu, MenuCompress, 0, -1, "CompressDatabase()"},
