@@ -29,7 +29,7 @@ void WriteDefaultSettings(SettingsStore& store) {
   // The order of the writes is part of the program's behaviour towards the store.
   static constexpr Setting kOrder[] = {Setting::Hinweis,  Setting::Druck, Setting::SchriftA, Setting::SchriftD,
                                        Setting::SchriftS, Setting::SizeA, Setting::SizeD,    Setting::SizeS};
-  for (Setting id : kOrder) WriteSetting(store, id, Spec(id).byDefault);
+  for (Setting id : kOrder) WriteSetting(store, id, SettingEntry(id).byDefault);
 }
 
 ProgramSettings ReadProgramSettings(SettingsStore& store) {

@@ -48,12 +48,12 @@ inline constexpr SettingSpec kSettings[] = {
     {Setting::SizeS, "Size_S", "9"},
 };
 
-constexpr const SettingSpec& Spec(Setting id) {
+constexpr const SettingSpec& SettingEntry(Setting id) {
   for (const SettingSpec& s : kSettings)
     if (s.id == id) return s;
   return kSettings[0];
 }
-constexpr const char* SettingName(Setting id) { return Spec(id).name; }
+constexpr const char* SettingName(Setting id) { return SettingEntry(id).name; }
 
 // The settings the program keeps in memory while it runs.
 struct ProgramSettings {

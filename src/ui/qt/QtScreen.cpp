@@ -221,7 +221,7 @@ void QtScreen::SetFont(int gadget, const FontSpec& font) {
   // the content editor and the timestamp get another font later.
   if (gadget == MainGadgets().front().number) ApplyScale(LayoutScale(f));
   // A closed drop-down list is as high as its font needs.
-  if (const GadgetSpec* spec = FindGadget(gadget); spec && spec->kind == GadgetKind::ComboBox) Place(w, *spec);
+  if (const GadgetSpec* g = FindGadget(gadget); g && g->kind == GadgetKind::ComboBox) Place(w, *g);
 }
 
 void QtScreen::SetFlatLook(int gadget) {
