@@ -148,6 +148,33 @@ struct Decoder {
 
   JcalgError Step(bool& done);
   void FastCodes();
+
+  // Up to seven literals at once: all are decoded into one 8-byte store, and only
+  // the leading ones that really are literals count; the rest of the store lies
+  // inside the room and is overwritten later. Needs 8 bytes of room and the first
+  // code a literal; false when there are too few bits for a whole literal.
+  template <unsigned W>
+  bool LiteralRun() {
+    constexpr unsigned kStep = W + 1;
+    constexpr unsigned kMost = 7;
+    if (cnt < kStep) return false;
+    const std::uint64_t x = buf;
+    std::uint64_t bytes = 0;
+    unsigned flags = 0;
+    for (unsigned t = 0; t < kMost; ++t) {
+      const unsigned at = t * kStep;  // bit offset of this code from the top
+      flags |= static_cast<unsigned>((x >> (63 - at)) & 1u) << t;
+      const std::uint64_t v = ((x << at << 1) >> (64 - W)) + base;
+      bytes |= (v & 0xFFu) << (8 * t);
+    }
+    const unsigned whole = std::min(cnt / kStep, kMost);
+    const unsigned run = std::min<unsigned>(static_cast<unsigned>(std::countr_one(flags)), whole);
+    std::memcpy(out + pos, &bytes, 8);
+    pos += run;
+    buf <<= run * kStep;
+    cnt -= run * kStep;
+    return true;
+  }
 };
 
 // Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
@@ -184,6 +211,9 @@ void Decoder::FastCodes() {
     if (b >> 63) {
       // Literals come in runs; take as many as the bits at hand hold.
       if (!haveWidth) return;
+      if (cap - pos >= 8) {
+        if (width == 8 ? LiteralRun<8>() : LiteralRun<7>()) continue;
+      }
       const unsigned step = 1 + width;
       do {
         if (pos >= cap) return;
