@@ -247,6 +247,30 @@ void Decoder::FastCodes() {
     }
     if (have < 32) break;
     const std::uint64_t b = bits;
+    if (literals && at >= 16 && at < room &&
+        ((b >> 63) != 0 || ((b >> 61) == 1 && ((b >> 57) & 0xFu) != 0))) {
+      // Single bytes: literals, zero bytes and one-byte copies in any mix, each
+      // chosen by selection rather than by a branch per code form.
+      do {
+        const std::uint64_t x = bits;
+        const bool lit = (x >> 63) != 0;
+        const unsigned v = static_cast<unsigned>(x >> 57) & 0xFu;
+        if (!lit && ((x >> 61) != 1 || v == 0)) break;
+        const auto litValue = static_cast<std::uint8_t>(((x << 1) >> (64 - litBits)) + litBase);
+        const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
+        dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
+        ++at;
+        const unsigned step = lit ? litBits + 1 : 7;
+        bits <<= step;
+        have -= step;
+        if (have <= 32 && inEnd - in >= 4) {
+          bits |= static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << (32 - have);
+          have += 32;
+          in += 4;
+        }
+      } while (have >= 32 && at < room);
+      continue;
+    }
     if (b >> 63) {
       // Literals come in runs; take as many as the bits at hand hold.
       if (!literals || at >= room) break;
