@@ -16,6 +16,8 @@ using jcalg::LengthBonus;
 
 constexpr std::uint32_t kInfinite = UINT32_MAX / 4;
 constexpr std::size_t kWidthSpan = 1024;
+// Phrase lengths up to this are all weighed by the optimal parse.
+constexpr std::uint32_t kDense = 8;
 // Positions are held in 32-bit slots.
 constexpr std::size_t kMaxSource = 0x7FFF0000u;
 
@@ -32,9 +34,9 @@ Effort EffortFor(std::uint32_t window) {
   if (window <= 4096) return {false, 6, 48};
   if (window <= 16384) return {false, 12, 64};
   if (window <= 32768) return {false, 32, 258};
-  if (window <= 40960) return {true, 24, 128};
-  if (window <= 57344) return {true, 48, 192};
-  return {true, 64, 273};
+  if (window <= 40960) return {true, 12, 128};
+  if (window <= 57344) return {true, 16, 192};
+  return {true, 16, 273};
 }
 
 // K grows with the reachable history so that far offsets stay cheap to code.
@@ -125,14 +127,18 @@ class Encoder {
         n_(src.size()),
         window_(window),
         effort_(EffortFor(window)),
-        finder_(s_, n_, window, effort_.depth, effort_.niceLength),
+        chains_(s_, n_, window, effort_.depth, effort_.niceLength),
+        tree_(s_, n_, window, effort_.depth, effort_.niceLength),
         w_(out, limit) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
-    finder_.Allocate();
-    const std::size_t slots = std::bit_ceil(std::max<std::uint32_t>(finder_.MaxOffset(), 1));
-    block_ = std::clamp<std::size_t>(slots / 16, 64, 4096);
+    if (effort_.optimal) {
+      tree_.Allocate();
+    } else {
+      chains_.Allocate();
+    }
+    block_ = std::clamp<std::size_t>(std::bit_floor(std::max<std::uint32_t>(chains_.MaxOffset(), 1)) / 16, 64, 4096);
     node_.resize(std::min(block_, n_) + 1);
   }
 
@@ -147,7 +153,7 @@ class Encoder {
     std::uint32_t rep;  // last offset after this step
   };
 
-  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(finder_.MaxOffset(), i); }
+  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(chains_.MaxOffset(), i); }
 
   std::uint32_t LitBits(std::size_t i) {
     const std::size_t b = i / kWidthSpan;
@@ -163,6 +169,25 @@ class Encoder {
   // literal (off 0). The writer asks the same question again, so both agree.
   std::uint32_t SingleOff(std::size_t i) const {
     if (s_[i] == 0) return 0;
+    if (std::endian::native == std::endian::little && i >= 16 && MaxOffset(i) >= 14) {
+      // The nearest equal byte among the 14 before, eight at a time: a byte of
+      // `x` is zero where the byte equals s_[i], and the highest such is nearest.
+      const std::uint64_t pattern = 0x0101010101010101ull * s_[i];
+      auto equalBytes = [&](const std::uint8_t* p) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        x ^= pattern;
+        return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+      };
+      if (const std::uint64_t near = equalBytes(s_ + i - 8); near != 0) {
+        return 8 - static_cast<std::uint32_t>((63 - std::countl_zero(near)) >> 3);
+      }
+      // Offsets 9 to 14 are the upper six bytes of the word before.
+      if (const std::uint64_t far = equalBytes(s_ + i - 16) & ~0xFFFFull; far != 0) {
+        return 16 - static_cast<std::uint32_t>((63 - std::countl_zero(far)) >> 3);
+      }
+      return 0;
+    }
     const std::size_t reach = std::min<std::size_t>(14, MaxOffset(i));
     for (std::size_t o = 1; o <= reach; ++o) {
       if (s_[i - o] == s_[i]) return static_cast<std::uint32_t>(o);
@@ -193,7 +218,9 @@ class Encoder {
   std::size_t n_;
   std::uint32_t window_;
   Effort effort_;
-  jcalg::MatchFinder finder_;
+  // Only the one the parse uses gets its memory.
+  jcalg::MatchFinder chains_;
+  jcalg::TreeFinder tree_;
   jcalg::Candidate cand_[jcalg::MatchFinder::kMaxCandidates];
   std::size_t block_ = 64;
   std::vector<Node> node_;
@@ -244,7 +271,7 @@ void Encoder::ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advan
     if (here.rep <= MaxOffset(i) && n_ - i >= 2) {
       repLen = jcalg::MatchLength(s_ + i, s_ + i - here.rep, std::min<std::size_t>(n_ - i, nice));
     }
-    const int found = finder_.Find(i, cand_);
+    const int found = tree_.Find(i, cand_);
     const std::uint32_t longest = found > 0 ? cand_[found - 1].len : 0;
     if (repLen >= nice || longest >= nice) {
       // A long phrase: take it as it stands rather than weigh every split of it.
@@ -253,16 +280,23 @@ void Encoder::ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advan
       end = j;
       break;
     }
-    // Every length up to `dense` is weighed; beyond it only the longest length of
+    // Every length up to kDense is weighed; beyond it only the longest length of
     // each gamma band and the whole phrase, which is where a path can gain.
-    constexpr std::uint32_t dense = 8;
-    {
-      const std::uint32_t top = static_cast<std::uint32_t>(std::min<std::size_t>(repLen, room));
-      for (std::uint32_t l = 2; l <= top; ++l) {
-        if (l > dense && l != top && ((l + 1) & l) != 0) continue;
-        relax(j + l, here.price + 4 + GammaBits(l), l, here.rep, here.rep);
+    // `price` is the path's price plus the code without its length, `bonus` what
+    // the code form takes off the length before coding it.
+    auto weigh = [&](std::uint32_t lo, std::uint32_t top, std::uint32_t bonus, std::uint32_t price,
+                     std::uint32_t off) {
+      std::uint32_t l = lo;
+      for (; l <= top && l <= kDense; ++l) relax(j + l, price + GammaBits(l - bonus), l, off, off);
+      while (l < top) {
+        const std::uint32_t bandEnd = std::bit_ceil(l - bonus + 1) - 1 + bonus;
+        if (bandEnd >= top) break;
+        relax(j + bandEnd, price + GammaBits(bandEnd - bonus), bandEnd, off, off);
+        l = bandEnd + 1;
       }
-    }
+      if (l <= top) relax(j + top, price + GammaBits(top - bonus), top, off, off);
+    };
+    weigh(2, static_cast<std::uint32_t>(std::min<std::size_t>(repLen, room)), 0, here.price + 4, here.rep);
     std::uint32_t from = 2;
     for (int c = 0; c < found; ++c) {
       const std::uint32_t off = cand_[c].off;
@@ -276,13 +310,7 @@ void Encoder::ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advan
         for (; l <= 5 && l <= top; ++l) relax(j + l, here.price + 12, l, off, off);
       }
       const std::uint32_t bonus = static_cast<std::uint32_t>(LengthBonus(off));
-      const std::uint32_t head = here.price + 2 + GammaBits((off >> k) + 3) + k;
-      l = std::max(l, bonus + 2);
-      for (; l <= top; ++l) {
-        const std::uint32_t g = l - bonus;
-        if (l > dense && l != top && ((g + 1) & g) != 0) continue;
-        relax(j + l, head + GammaBits(g), l, off, off);
-      }
+      weigh(std::max(l, bonus + 2), top, bonus, here.price + 2 + GammaBits((off >> k) + 3) + k, off);
       from = std::max(from, cand_[c].len + 1);
     }
   }
@@ -304,6 +332,8 @@ void Encoder::ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advan
   rep = node_[end].rep;
   advanced = end;
   if (forced.len > 0) {
+    // Later phrases may start inside this one; the tree must know its positions.
+    for (std::size_t q = 1; q < forced.len; ++q) tree_.Skip(pos + end + q);
     PutPhrase(forced.len, forced.off);
     rep = forced.off;
     advanced += forced.len;
@@ -421,7 +451,7 @@ Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
     const std::uint32_t len = jcalg::MatchLength(s_ + i, s_ + i - rep, std::min<std::size_t>(n_ - i, nice));
     if (len >= 2) consider(rep, len);
   }
-  const int found = finder_.Find(i, cand_);
+  const int found = chains_.Find(i, cand_);
   for (int c = 0; c < found; ++c) consider(cand_[c].off, cand_[c].len);
   if (best.len >= nice) best.len = jcalg::MatchLength(s_ + i, s_ + i - best.off, n_ - i);
   return best;
