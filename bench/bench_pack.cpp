@@ -345,6 +345,8 @@ void Decode(benchmark::State& state, std::string data, Codec codec) {
   SetCounters(state, src, packed);
 }
 
+// Speeds are taken on processor time: the machine is shared, and single-threaded
+// code waiting for a core would otherwise be charged for it.
 const bool kRegistered = [] {
   const Codec codecs[] = {{"pack0", false, 0}, {"pack5", false, 5}, {"pack8", false, 8},
                           {"zlib6", true, 6},  {"zlib9", true, 9}};
@@ -352,13 +354,11 @@ const bool kRegistered = [] {
     for (const Codec& c : codecs) {
       benchmark::RegisterBenchmark(("Encode/" + data + "/" + c.name).c_str(), Encode, data, c)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
           ->MinTime(1.0);
     }
     for (const Codec& c : codecs) {
       benchmark::RegisterBenchmark(("Decode/" + data + "/" + c.name).c_str(), Decode, data, c)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
           ->MinTime(1.0);
     }
   }

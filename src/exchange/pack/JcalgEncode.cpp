@@ -21,8 +21,11 @@ constexpr std::uint32_t kDense = 8;
 // Positions are held in 32-bit slots.
 constexpr std::size_t kMaxSource = 0x7FFF0000u;
 
-// How hard a level looks: tree descent depth, and the phrase length beyond which
-// a phrase is taken as it stands instead of weighing every split of it.
+// How hard a level looks: the steps of a chain walk or a tree descent, and the
+// phrase length beyond which a phrase is taken as it stands. Up to 32 KB the
+// parse is greedy with lookahead over hash chains, which keeps the backups'
+// level as fast as the common deflate tools at their best; beyond, a binary tree
+// feeds the optimal parse.
 struct Effort {
   bool optimal;  // shortest-path parse; otherwise greedy with one step of lookahead
   int depth;
@@ -33,7 +36,7 @@ Effort EffortFor(std::uint32_t window) {
   if (window <= 1024) return {false, 4, 32};
   if (window <= 4096) return {false, 6, 48};
   if (window <= 16384) return {false, 12, 64};
-  if (window <= 32768) return {false, 32, 258};
+  if (window <= 32768) return {false, 24, 258};
   if (window <= 40960) return {true, 12, 128};
   if (window <= 57344) return {true, 16, 192};
   return {true, 16, 273};
@@ -55,9 +58,12 @@ struct Width {
 
 Width ChooseWidth(const std::uint8_t* p, std::size_t n) {
   if (n == 0) return {8, 0};
-  const auto [lo, hi] = std::minmax_element(p, p + n);
-  const int spread = *hi - *lo;
-  if (spread >= 1 && spread <= 127) return {7, *lo};
+  // Plain loops: the compiler turns these into vector code.
+  std::uint8_t lo = 255, hi = 0;
+  for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, p[i]);
+  for (std::size_t i = 0; i < n; ++i) hi = std::max(hi, p[i]);
+  const int spread = hi - lo;
+  if (spread >= 1 && spread <= 127) return {7, lo};
   return {8, 0};
 }
 
