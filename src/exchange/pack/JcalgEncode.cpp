@@ -121,10 +121,11 @@ class BitWriter {
   bool over_ = false;
 };
 
-// Parses the source into phrases and single bytes by the lowest price in bits
-// (a shortest path over each block of positions, carrying the last offset along
-// each path), and writes the codes as the parse goes. Nothing grows with the
-// source: the search structures and the block follow the window.
+// Parses the source into phrases and single bytes, either greedily by the bits a
+// phrase saves or by the lowest price in bits (a shortest path over each block
+// of positions, carrying the last offset along each path), and writes the codes
+// as the parse goes. Nothing grows with the source: the search structures and
+// the block follow the window.
 class Encoder {
  public:
   Encoder(std::span<const std::uint8_t> src, std::uint32_t window, std::vector<std::uint8_t>& out,
