@@ -155,19 +155,20 @@ struct Decoder {
 
 // Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
 // without a loop over single bits; false when it is not wholly there or too long.
-// Gamma codes of at most 8 bits (values 2 to 31) by their leading byte: value and
-// bits used, or 0 when the code is longer.
+// Gamma codes of at most 12 bits (values 2 to 127) by their leading 12 bits:
+// value and bits used, or 0 when the code is longer.
 struct ShortGamma {
   std::uint8_t value;
   std::uint8_t used;
 };
+constexpr unsigned kShortGammaBits = 12;
 constexpr auto kShortGamma = [] {
-  std::array<ShortGamma, 256> t{};
-  for (unsigned top = 0; top < 256; ++top) {
+  std::array<ShortGamma, 1u << kShortGammaBits> t{};
+  for (unsigned top = 0; top < t.size(); ++top) {
     unsigned v = 1;
-    for (unsigned b = 0; b < 8; b += 2) {
-      v = (v << 1) | ((top >> (7 - b)) & 1u);
-      if (((top >> (6 - b)) & 1u) == 0) {
+    for (unsigned b = 0; b < kShortGammaBits; b += 2) {
+      v = (v << 1) | ((top >> (kShortGammaBits - 1 - b)) & 1u);
+      if (((top >> (kShortGammaBits - 2 - b)) & 1u) == 0) {
         t[top] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(b + 2)};
         break;
       }
@@ -177,7 +178,7 @@ constexpr auto kShortGamma = [] {
 }();
 
 inline bool PeekGamma(std::uint64_t x, unsigned c, std::uint32_t& v, unsigned& used) {
-  const ShortGamma s = kShortGamma[x >> 56];
+  const ShortGamma s = kShortGamma[x >> (64 - kShortGammaBits)];
   if (s.used != 0 && s.used <= c) {
     v = s.value;
     used = s.used;
