@@ -1,14 +1,20 @@
 // Packed-entry codec against zlib on the same bytes: compressed size, encode and
-// decode speed. Two data sets, both built here from texts that Debian ships: a
-// backup record stream of 10,000 records (IDs, keywords, titles, authors, sources,
-// synopses of German and English prose with CR LF, delete flags, timestamps), and
-// a plain-text corpus of more than 10 MB (licence texts and man pages, the latter
-// inflated in-process).
+// decode speed, and the encoder's peak heap. Three data sets, built here from what
+// the machine has: a backup record stream of 10,000 records (IDs, keywords,
+// titles, authors, sources, synopses of German and English prose with CR LF,
+// delete flags, timestamps), a plain-text corpus of more than 10 MB (licence texts
+// and man pages, the latter inflated in-process), and 10 MB of the shared
+// libraries under /usr/lib, so that no figure is tuned to prose alone.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +23,30 @@
 #include <vector>
 
 #include "exchange/pack/Pack.h"
+
+// Every allocation of the process is counted, so that the encoder's peak heap can
+// be read off around one call.
+namespace heap {
+std::size_t live = 0;
+std::size_t peak = 0;
+}  // namespace heap
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  heap::live += malloc_usable_size(p);
+  heap::peak = std::max(heap::peak, heap::live);
+  return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  heap::live -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -207,16 +237,47 @@ Bytes TextCorpus() {
   return out;
 }
 
+// The ELF shared libraries directly under /usr/lib and its multiarch folders, in
+// name order, cut at 10 MB.
+Bytes Libraries() {
+  constexpr std::size_t kWant = 10u << 20;
+  std::vector<fs::path> dirs{"/usr/lib"}, files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/usr/lib", ec)) {
+    if (e.is_directory() && e.path().filename().string().ends_with("-linux-gnu")) dirs.push_back(e.path());
+  }
+  for (const auto& d : dirs) {
+    for (const auto& e : fs::directory_iterator(d, ec)) {
+      if (e.is_symlink() || !e.is_regular_file()) continue;
+      if (e.path().filename().string().find(".so") == std::string::npos) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      char magic[4] = {};
+      if (in.read(magic, 4) && std::memcmp(magic, "\x7f" "ELF", 4) == 0) files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  Bytes out;
+  for (const auto& f : files) {
+    if (out.size() >= kWant) break;
+    AppendFile(f, out);
+  }
+  if (out.size() > kWant) out.resize(kWant);
+  return out;
+}
+
 const Bytes& Data(const std::string& name) {
   static std::map<std::string, Bytes> cache;
   auto it = cache.find(name);
-  if (it == cache.end()) it = cache.emplace(name, name == "records" ? RecordStream() : TextCorpus()).first;
+  if (it == cache.end()) {
+    Bytes data = name == "records" ? RecordStream() : name == "corpus" ? TextCorpus() : Libraries();
+    it = cache.emplace(name, std::move(data)).first;
+  }
   return it->second;
 }
 
 Bytes PackEncode(const Bytes& src, int level) {
   auto s = lorvik::JcalgEncode(src, lorvik::PackWindowForLevel(level), SIZE_MAX);
-  return s ? *s : Bytes{};
+  return s ? std::move(*s) : Bytes{};
 }
 
 Bytes ZlibEncode(const Bytes& src, int level) {
@@ -250,6 +311,20 @@ void Encode(benchmark::State& state, std::string data, Codec codec) {
   }
   if (packed.empty()) state.SkipWithError("encoding failed");
   SetCounters(state, src, packed);
+  if (!codec.zlib) {
+    // Peak heap of one encoding beyond what was live before it (zlib allocates
+    // through malloc and is not counted). The stream itself is part of it; what
+    // the search and the parse take is the rest, given per window byte.
+    packed.clear();
+    packed.shrink_to_fit();
+    const std::size_t before = heap::live;
+    heap::peak = before;
+    Bytes again = PackEncode(src, codec.level);
+    const double peak = static_cast<double>(heap::peak - before);
+    const double window = lorvik::PackWindowForLevel(codec.level);
+    state.counters["peak_heap"] = peak;
+    state.counters["work_per_window"] = (peak - static_cast<double>(src.size())) / window;
+  }
 }
 
 void Decode(benchmark::State& state, std::string data, Codec codec) {
@@ -270,20 +345,20 @@ void Decode(benchmark::State& state, std::string data, Codec codec) {
   SetCounters(state, src, packed);
 }
 
+// Speeds are taken on processor time: the machine is shared, and single-threaded
+// code waiting for a core would otherwise be charged for it.
 const bool kRegistered = [] {
   const Codec codecs[] = {{"pack0", false, 0}, {"pack5", false, 5}, {"pack8", false, 8},
                           {"zlib6", true, 6},  {"zlib9", true, 9}};
-  for (const std::string data : {"records", "corpus"}) {
+  for (const std::string data : {"records", "corpus", "libraries"}) {
     for (const Codec& c : codecs) {
       benchmark::RegisterBenchmark(("Encode/" + data + "/" + c.name).c_str(), Encode, data, c)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
           ->MinTime(1.0);
     }
     for (const Codec& c : codecs) {
       benchmark::RegisterBenchmark(("Decode/" + data + "/" + c.name).c_str(), Decode, data, c)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
           ->MinTime(1.0);
     }
   }

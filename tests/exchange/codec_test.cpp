@@ -315,6 +315,45 @@ TEST(JcalgDecode, DoesNotWritePastDeclaredLength) {
   }
 }
 
+// Runs of literals of every length around the decoder's batch of seven, at both
+// widths, each run ended by another code form, decoded by both decoders.
+class LiteralRunTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LiteralRunTest, EveryRunLengthComesOutExactly) {
+  const unsigned width = GetParam();
+  const std::uint8_t base = width == 7 ? 0x20 : 0;
+  StreamBuilder b;
+  if (width == 7) b.Width7(base); else b.Width8();
+  Bytes want;
+  std::uint32_t seed = 5;
+  for (unsigned run = 1; run <= 20; ++run) {
+    for (unsigned i = 0; i < run; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint32_t v = (seed >> 24) & ((1u << width) - 1);
+      b.Literal(v, width);
+      want.push_back(static_cast<std::uint8_t>(v + base));
+    }
+    b.Bits(0b001, 3).Bits(1, 4);  // the zero byte
+    want.push_back(0);
+  }
+  for (unsigned tail = 0; tail < 9; ++tail) {  // a run right up to the end of the room
+    b.Literal(tail, width);
+    want.push_back(static_cast<std::uint8_t>(tail + base));
+  }
+  const Bytes stream = b.End().Build(static_cast<std::uint32_t>(want.size()), JcalgChecksum(want));
+  const Decoded d = Decode(stream, want.size());
+  ASSERT_EQ(d.error, JcalgError::kNone);
+  EXPECT_EQ(d.bytes, want);
+  std::string grown;
+  ASSERT_EQ(JcalgDecodeTo(stream, want.size(), grown), JcalgError::kNone);
+  EXPECT_EQ(ToBytes(grown), want);
+  // One literal more than the declared length is refused, not written.
+  const Bytes shorter = b.Build(static_cast<std::uint32_t>(want.size() - 1));
+  EXPECT_EQ(Decode(shorter, want.size() + 16).error, JcalgError::kNoRoom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LiteralRunTest, ::testing::Values(7u, 8u));
+
 TEST(JcalgDecodeTo, GrowsToLongOutput) {
   const std::uint32_t n = 3'000'000;
   const Bytes s = StreamBuilder().Width8().Text8("xy").RepPhrase(n - 2).End().Build(n);

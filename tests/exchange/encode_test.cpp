@@ -60,6 +60,61 @@ Bytes Mixed(std::size_t n) {
   return out;
 }
 
+// Like a shared library: little-endian words and addresses, zero padding, short
+// instruction patterns with changing operands, a string table, and noise.
+Bytes Binary(std::size_t n) {
+  Bytes out;
+  std::uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  while (out.size() < n) {
+    switch ((next() >> 28) % 5) {
+      case 0:  // a table of addresses
+        for (int i = 0; i < 64; ++i) {
+          const std::uint64_t a = 0x401000u + (next() >> 20) * 16;
+          for (int b = 0; b < 8; ++b) out.push_back(static_cast<std::uint8_t>(a >> (8 * b)));
+        }
+        break;
+      case 1:  // code: the same few instructions, other registers and displacements
+        for (int i = 0; i < 80; ++i) {
+          const std::uint8_t ops[][3] = {{0x48, 0x89, 0xE5}, {0x48, 0x8B, 0x45}, {0xE8, 0, 0}, {0x0F, 0x1F, 0x44}};
+          const auto& op = ops[(next() >> 24) % 4];
+          out.insert(out.end(), op, op + 3);
+          out.push_back(static_cast<std::uint8_t>(next() >> 26));
+        }
+        break;
+      case 2: out.resize(out.size() + 16 + (next() >> 22) % 200, 0); break;
+      case 3: {
+        const std::string names = "malloc\0free\0memcpy\0_ZNSt6vectorIhSaIhEE\0pthread_mutex_lock\0";
+        out.insert(out.end(), names.begin(), names.end());
+        break;
+      }
+      default: {
+        const Bytes r = Noise(40 + (next() >> 24), next());
+        out.insert(out.end(), r.begin(), r.end());
+      }
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+// Long passages again at distances inside and beyond every window, so that
+// phrases longer than any search length and offsets at every band occur.
+Bytes Repeats(std::size_t n) {
+  Bytes out = Text(20000);
+  std::uint32_t seed = 17;
+  while (out.size() < n) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::size_t back = std::min<std::size_t>(out.size(), 1 + (seed >> 8) % 70000);
+    const std::size_t len = 200 + (seed >> 4) % 3000;
+    const std::size_t from = out.size() - back;
+    for (std::size_t i = 0; i < len; ++i) out.push_back(out[from + i]);
+    out.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  out.resize(n);
+  return out;
+}
+
 struct Sample {
   const char* name;
   Bytes (*make)();
@@ -75,6 +130,8 @@ const Sample kSamples[] = {
     {"Text", [] { return Text(150000); }},
     {"Ascii", [] { return Ascii(3000); }},
     {"Mixed", [] { return Mixed(200000); }},
+    {"Binary", [] { return Binary(150000); }},
+    {"Repeats", [] { return Repeats(250000); }},
     {"WidthEdges", [] {
        Bytes b;
        for (int i = 0; i < 4000; ++i) b.push_back(static_cast<std::uint8_t>((i / 1000) % 2 ? 0x80 + i % 128 : i % 127));

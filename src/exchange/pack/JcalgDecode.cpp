@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -24,6 +25,30 @@ std::uint32_t JcalgChecksum(std::span<const std::uint8_t> data) {
 }
 
 namespace {
+
+// Copies len bytes from offset back at out + pos. Caller has checked
+// 0 < offset <= pos and len <= cap - pos. Overlapping copies go forward byte by
+// byte, so that a short offset repeats its pattern; far ones move eight bytes at
+// a time and may scribble up to seven bytes past the copy, inside the room, where
+// later output overwrites them.
+inline void CopyInRoom(std::uint8_t* out, std::size_t pos, std::size_t cap, std::size_t offset, std::size_t len) {
+  std::uint8_t* dst = out + pos;
+  const std::uint8_t* src = dst - offset;
+  if (offset >= 8 && len + 8 <= cap - pos) {
+    std::uint8_t* end = dst + len;
+    do {
+      std::memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+  } else if (offset >= len) {
+    std::memcpy(dst, src, len);
+  } else if (offset == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+  }
+}
 
 // Decoder state. Code bits come from 32-bit little-endian words, most significant
 // bit first; `buf` holds the unread bits left-aligned (the rest are zero), and only
@@ -115,44 +140,50 @@ struct Decoder {
     return JcalgError::kNone;
   }
 
-  // Caller has checked 0 < offset <= pos and len <= cap - pos. Overlapping
-  // copies go forward byte by byte, so that a short offset repeats its pattern;
-  // far ones move eight bytes at a time and may scribble up to seven bytes past
-  // the copy, inside the room, where later output overwrites them.
-  void Copy(std::size_t offset, std::size_t len) {
-    std::uint8_t* dst = out + pos;
-    const std::uint8_t* src = dst - offset;
-    pos += len;
-    if (offset >= 8 && len + 8 <= cap - (pos - len)) {
-      std::uint8_t* end = dst + len;
-      do {
-        std::memcpy(dst, src, 8);
-        dst += 8;
-        src += 8;
-      } while (dst < end);
-    } else if (offset >= len) {
-      std::memcpy(dst, src, len);
-    } else if (offset == 1) {
-      std::memset(dst, *src, len);
-    } else {
-      for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
-    }
-  }
-
   JcalgError CheckedCopy(std::uint64_t offset, std::uint64_t len) {
     if (offset == 0 || offset > pos) return JcalgError::kBadOffset;
     if (const JcalgError e = Reserve(static_cast<std::size_t>(len)); e != JcalgError::kNone) return e;
-    Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
+    CopyInRoom(out, pos, cap, static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
+    pos += static_cast<std::size_t>(len);
     return JcalgError::kNone;
   }
 
   JcalgError Step(bool& done);
   void FastCodes();
+
 };
 
 // Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
 // without a loop over single bits; false when it is not wholly there or too long.
+// Gamma codes of at most 12 bits (values 2 to 127) by their leading 12 bits:
+// value and bits used, or 0 when the code is longer.
+struct ShortGamma {
+  std::uint8_t value;
+  std::uint8_t used;
+};
+constexpr unsigned kShortGammaBits = 12;
+constexpr auto kShortGamma = [] {
+  std::array<ShortGamma, 1u << kShortGammaBits> t{};
+  for (unsigned top = 0; top < t.size(); ++top) {
+    unsigned v = 1;
+    for (unsigned b = 0; b < kShortGammaBits; b += 2) {
+      v = (v << 1) | ((top >> (kShortGammaBits - 1 - b)) & 1u);
+      if (((top >> (kShortGammaBits - 2 - b)) & 1u) == 0) {
+        t[top] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(b + 2)};
+        break;
+      }
+    }
+  }
+  return t;
+}();
+
 inline bool PeekGamma(std::uint64_t x, unsigned c, std::uint32_t& v, unsigned& used) {
+  const ShortGamma s = kShortGamma[x >> (64 - kShortGammaBits)];
+  if (s.used != 0 && s.used <= c) {
+    v = s.value;
+    used = s.used;
+    return true;
+  }
   const std::uint64_t stops = ~x & 0x5555555555555555ull;
   if (stops == 0) return false;
   used = static_cast<unsigned>(std::countl_zero(stops)) + 1;
@@ -168,37 +199,101 @@ inline bool PeekGamma(std::uint64_t x, unsigned c, std::uint32_t& v, unsigned& u
   return true;
 }
 
+// Up to seven literals of W bits at once from the left-aligned bits x (c of them
+// valid, the first code a literal): all are decoded into one 8-byte store, and only
+// the leading ones that really are literals count; the rest of the store lies
+// inside the room (8 bytes of it are free) and is overwritten later. Returns the
+// number of literals taken, 0 when fewer bits than one literal are at hand.
+template <unsigned W>
+inline unsigned LiteralRun(std::uint64_t x, unsigned c, std::uint8_t base, std::uint8_t* dst) {
+  constexpr unsigned kStep = W + 1;
+  constexpr unsigned kMost = 7;
+  std::uint64_t bytes = 0;
+  unsigned flags = 0;
+  for (unsigned t = 0; t < kMost; ++t) {
+    const unsigned at = t * kStep;  // bit offset of this code from the top
+    flags |= static_cast<unsigned>((x >> (63 - at)) & 1u) << t;
+    const std::uint64_t v = ((x << at << 1) >> (64 - W)) + base;
+    bytes |= (v & 0xFFu) << (8 * t);
+  }
+  std::memcpy(dst, &bytes, 8);
+  const unsigned whole = std::min(c / kStep, kMost);
+  return std::min<unsigned>(static_cast<unsigned>(std::countr_one(flags)), whole);
+}
+
 // The common codes, decoded with as few checks as the bits at hand allow. It stops
 // at anything unusual (the end code, control codes, raw runs, the last bits of the
 // stream, an output that must grow or would fail); Step then handles that one code
-// with every check in place.
+// with every check in place. The state lives in locals here: stores into the
+// output could otherwise alias it and force it through memory at every byte.
 void Decoder::FastCodes() {
+  std::uint64_t bits = buf;
+  unsigned have = cnt;
+  const std::uint8_t* in = ip;
+  const std::uint8_t* const inEnd = iend;
+  std::uint8_t* const dst = out;
+  std::size_t at = pos;
+  const std::size_t room = cap;
+  std::uint64_t last = lastOffset;
+  const unsigned kBits = k;
+  const unsigned litBits = width;
+  const std::uint8_t litBase = base;
+  const bool literals = haveWidth;
+
   for (;;) {
-    if (cnt <= 32 && iend - ip >= 4) {
-      buf |= static_cast<std::uint64_t>(jcalg::LoadLe32(ip)) << (32 - cnt);
-      cnt += 32;
-      ip += 4;
+    if (have <= 32 && inEnd - in >= 4) {
+      bits |= static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << (32 - have);
+      have += 32;
+      in += 4;
     }
-    if (cnt < 32) return;
-    const std::uint64_t b = buf;
+    if (have < 32) break;
+    const std::uint64_t b = bits;
+    if (literals && at >= 16 && at < room &&
+        ((b >> 63) != 0 || ((b >> 61) == 1 && ((b >> 57) & 0xFu) != 0))) {
+      // Single bytes: literals, zero bytes and one-byte copies in any mix, each
+      // chosen by selection rather than by a branch per code form.
+      do {
+        const std::uint64_t x = bits;
+        const bool lit = (x >> 63) != 0;
+        const unsigned v = static_cast<unsigned>(x >> 57) & 0xFu;
+        if (!lit && ((x >> 61) != 1 || v == 0)) break;
+        const auto litValue = static_cast<std::uint8_t>(((x << 1) >> (64 - litBits)) + litBase);
+        const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
+        dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
+        ++at;
+        const unsigned step = lit ? litBits + 1 : 7;
+        bits <<= step;
+        have -= step;
+        if (have <= 32 && inEnd - in >= 4) {
+          bits |= static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << (32 - have);
+          have += 32;
+          in += 4;
+        }
+      } while (have >= 32 && at < room);
+      continue;
+    }
     if (b >> 63) {
       // Literals come in runs; take as many as the bits at hand hold.
-      if (!haveWidth) return;
-      const unsigned step = 1 + width;
-      do {
-        if (pos >= cap) return;
-        out[pos++] = static_cast<std::uint8_t>(((buf << 1) >> (64 - width)) + base);
-        buf <<= step;
-        cnt -= step;
-      } while ((buf >> 63) && cnt >= step);
+      if (!literals || at >= room) break;
+      if (room - at >= 8) {
+        const unsigned run = litBits == 8 ? LiteralRun<8>(b, have, 0, dst + at)
+                                          : LiteralRun<7>(b, have, litBase, dst + at);
+        at += run;
+        bits <<= run * (litBits + 1);
+        have -= run * (litBits + 1);
+        continue;
+      }
+      dst[at++] = static_cast<std::uint8_t>(((b << 1) >> (64 - litBits)) + litBase);
+      bits <<= litBits + 1;
+      have -= litBits + 1;
       continue;
     }
     if ((b >> 62) & 1u) {  // "01"
       std::uint64_t x = b << 2;
-      unsigned c = cnt - 2;
-      const std::uint8_t* p = ip;
+      unsigned c = have - 2;
+      const std::uint8_t* p = in;
       auto refill = [&] {
-        if (c <= 32 && iend - p >= 4) {
+        if (c <= 32 && inEnd - p >= 4) {
           x |= static_cast<std::uint64_t>(jcalg::LoadLe32(p)) << (32 - c);
           c += 32;
           p += 4;
@@ -206,48 +301,55 @@ void Decoder::FastCodes() {
       };
       std::uint32_t g, len;
       unsigned used;
-      if (!PeekGamma(x, c, g, used)) return;
+      if (!PeekGamma(x, c, g, used)) break;
       x <<= used;
       c -= used;
       refill();
-      std::uint64_t offset = lastOffset;
+      std::uint64_t offset = last;
       if (g != 2) {
-        if (k > c || k > 32) return;
-        const std::uint64_t low = k == 0 ? 0 : x >> (64 - k);
-        x = k == 0 ? x : (k == 64 ? 0 : x << k);
-        c -= k;
+        if (kBits > c || kBits > 32) break;
+        const std::uint64_t low = kBits == 0 ? 0 : x >> (64 - kBits);
+        x = kBits == 0 ? x : x << kBits;
+        c -= kBits;
         const std::uint64_t high = g - 3;
-        if (high != 0 && (k >= 32 || high > (0xFFFFFFFFull >> k))) return;
-        offset = (high << k) + low;
+        if (high != 0 && (kBits >= 32 || high > (0xFFFFFFFFull >> kBits))) break;
+        offset = (high << kBits) + low;
         refill();
       }
-      if (!PeekGamma(x, c, len, used)) return;
+      if (!PeekGamma(x, c, len, used)) break;
       const std::uint64_t total = len + (g != 2 ? jcalg::LengthBonus(offset) : 0);
-      if (offset == 0 || offset > pos || total > cap - pos) return;
-      buf = x << used;
-      cnt = c - used;
-      ip = p;
-      if (g != 2) lastOffset = offset;
-      Copy(static_cast<std::size_t>(offset), static_cast<std::size_t>(total));
+      if (offset == 0 || offset > at || total > room - at) break;
+      bits = x << used;
+      have = c - used;
+      in = p;
+      if (g != 2) last = offset;
+      CopyInRoom(dst, at, room, static_cast<std::size_t>(offset), static_cast<std::size_t>(total));
+      at += static_cast<std::size_t>(total);
       continue;
     }
     if (((b >> 61) & 1u) == 0) {  // "000"
       const std::uint32_t o = static_cast<std::uint32_t>(b >> 54) & 0x7Fu;
       const std::uint32_t len = (static_cast<std::uint32_t>(b >> 52) & 3u) + 2;
-      if (o == 0 || o > pos || len > cap - pos) return;
-      buf <<= 12;
-      cnt -= 12;
-      lastOffset = o;
-      Copy(o, len);
+      if (o == 0 || o > at || len > room - at) break;
+      bits <<= 12;
+      have -= 12;
+      last = o;
+      CopyInRoom(dst, at, room, o, len);
+      at += len;
       continue;
     }
     const std::uint32_t v = static_cast<std::uint32_t>(b >> 57) & 0xFu;  // "001"
-    if (v == 0 || pos >= cap || v - 1 > pos) return;
-    out[pos] = v == 1 ? 0 : out[pos - (v - 1)];
-    ++pos;
-    buf <<= 7;
-    cnt -= 7;
+    if (v == 0 || at >= room || v - 1 > at) break;
+    dst[at] = v == 1 ? 0 : dst[at - (v - 1)];
+    ++at;
+    bits <<= 7;
+    have -= 7;
   }
+  buf = bits;
+  cnt = have;
+  ip = in;
+  pos = at;
+  lastOffset = last;
 }
 
 JcalgError Decoder::Step(bool& done) {

@@ -5,6 +5,7 @@
 
 #include "exchange/pack/Jcalg.h"
 #include "exchange/pack/JcalgFormat.h"
+#include "exchange/pack/JcalgMatchFinder.h"
 
 namespace lorvik {
 
@@ -15,20 +16,19 @@ using jcalg::LengthBonus;
 
 constexpr std::uint32_t kInfinite = UINT32_MAX / 4;
 constexpr std::size_t kWidthSpan = 1024;
-// Positions are held in 32-bit signed slots.
+// Phrase lengths up to this are all weighed by the optimal parse.
+constexpr std::uint32_t kDense = 8;
+// Positions are held in 32-bit slots.
 constexpr std::size_t kMaxSource = 0x7FFF0000u;
 
-// A parse step. len 1 is a single byte: off 0 a literal (or the zero-byte code),
-// off 1..14 a one-byte copy. len >= 2 is a phrase whose code form follows from
-// its offset and the last offset at that point.
-struct Token {
-  std::uint32_t len;
-  std::uint32_t off;
-};
-
+// How hard a level looks: the steps of a chain walk or a tree descent, and the
+// phrase length beyond which a phrase is taken as it stands. Up to 32 KB the
+// parse is greedy with lookahead over hash chains, which keeps the backups'
+// level as fast as the common deflate tools at their best; beyond, a binary tree
+// feeds the optimal parse.
 struct Effort {
-  bool optimal;
-  int chainDepth;
+  bool optimal;  // shortest-path parse; otherwise greedy with one step of lookahead
+  int depth;
   std::uint32_t niceLength;
 };
 
@@ -36,10 +36,10 @@ Effort EffortFor(std::uint32_t window) {
   if (window <= 1024) return {false, 4, 32};
   if (window <= 4096) return {false, 6, 48};
   if (window <= 16384) return {false, 12, 64};
-  if (window <= 32768) return {false, 24, 96};
-  if (window <= 40960) return {true, 24, 64};
-  if (window <= 57344) return {true, 128, 192};
-  return {true, 512, 273};
+  if (window <= 32768) return {false, 24, 258};
+  if (window <= 40960) return {true, 12, 128};
+  if (window <= 57344) return {true, 16, 192};
+  return {true, 16, 273};
 }
 
 // K grows with the reachable history so that far offsets stay cheap to code.
@@ -58,36 +58,22 @@ struct Width {
 
 Width ChooseWidth(const std::uint8_t* p, std::size_t n) {
   if (n == 0) return {8, 0};
-  const auto [lo, hi] = std::minmax_element(p, p + n);
-  const int spread = *hi - *lo;
-  if (spread >= 1 && spread <= 127) return {7, *lo};
+  // Plain loops: the compiler turns these into vector code.
+  std::uint8_t lo = 255, hi = 0;
+  for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, p[i]);
+  for (std::size_t i = 0; i < n; ++i) hi = std::max(hi, p[i]);
+  const int spread = hi - lo;
+  if (spread >= 1 && spread <= 127) return {7, lo};
   return {8, 0};
 }
 
 // Cost in bits of a phrase at `off` (>= 1) of `len` (>= 2) when the last offset is `rep`.
 std::uint32_t PhraseBits(std::uint32_t off, std::uint32_t len, std::uint32_t rep, unsigned k) {
   if (off == rep) return 4 + GammaBits(len);
-  if (off < 128) {
-    if (len <= 5) return 12;
-  }
+  if (off < 128 && len <= 5) return 12;
   const std::uint32_t bonus = static_cast<std::uint32_t>(LengthBonus(off));
   if (len < bonus + 2) return kInfinite;
   return 2 + GammaBits((off >> k) + 3) + k + GammaBits(len - bonus);
-}
-
-inline std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t max) {
-  std::size_t n = 0;
-  while (std::endian::native == std::endian::little && n + 8 <= max) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    if (x != y) {
-      return static_cast<std::uint32_t>(n + (std::countr_zero(x ^ y) >> 3));
-    }
-    n += 8;
-  }
-  while (n < max && a[n] == b[n]) ++n;
-  return static_cast<std::uint32_t>(n);
 }
 
 class BitWriter {
@@ -119,7 +105,7 @@ class BitWriter {
 
  private:
   void Flush(std::uint32_t word) {
-    if (out_.size() + 4 > limit_) {
+    if (over_ || out_.size() + 4 > limit_) {
       over_ = true;
       return;
     }
@@ -135,383 +121,397 @@ class BitWriter {
   bool over_ = false;
 };
 
+// Parses the source into phrases and single bytes, either greedily by the bits a
+// phrase saves or by the lowest price in bits (a shortest path over each block
+// of positions, carrying the last offset along each path), and writes the codes
+// as the parse goes. Nothing grows with the source: the search structures and
+// the block follow the window.
 class Encoder {
  public:
-  Encoder(std::span<const std::uint8_t> src, std::uint32_t window)
-      : s_(src.data()), n_(src.size()), window_(window), effort_(EffortFor(window)) {}
+  Encoder(std::span<const std::uint8_t> src, std::uint32_t window, std::vector<std::uint8_t>& out,
+          std::size_t limit)
+      : s_(src.data()),
+        n_(src.size()),
+        window_(window),
+        effort_(EffortFor(window)),
+        chains_(s_, n_, window, effort_.depth, effort_.niceLength),
+        tree_(s_, n_, window, effort_.depth, effort_.niceLength),
+        w_(out, limit) {}
 
-  bool Prepare() {
-    const unsigned sizeBits = std::bit_width(std::max<std::size_t>(n_, 1024));
-    hashBits_ = std::min(16u, sizeBits);
-    std::size_t chainSize = std::bit_ceil(std::min<std::size_t>(std::max<std::size_t>(window_, 1) + 1,
-                                                                std::max<std::size_t>(n_, 1)));
-    chainMask_ = chainSize - 1;
-    litBits_.resize((n_ + kWidthSpan - 1) / kWidthSpan);
-    try {
-      head_.assign(std::size_t{1} << hashBits_, -1);
-      head2_.assign(std::size_t{1} << hashBits_, -1);
-      prev_.assign(chainSize, -1);
-      tokens_.reserve(n_ / 4 + 16);
-    } catch (const std::exception&) {
-      return false;
+  // Throws std::bad_alloc when memory is lacking.
+  void Allocate() {
+    if (effort_.optimal) {
+      tree_.Allocate();
+    } else {
+      chains_.Allocate();
     }
-    for (std::size_t b = 0; b < litBits_.size(); ++b) {
-      const std::size_t at = b * kWidthSpan;
-      litBits_[b] = static_cast<std::uint8_t>(1 + ChooseWidth(s_ + at, std::min(kWidthSpan, n_ - at)).bits);
-    }
-    return true;
+    block_ = std::clamp<std::size_t>(std::bit_floor(std::max<std::uint32_t>(chains_.MaxOffset(), 1)) / 16, 64, 4096);
+    node_.resize(std::min(block_, n_) + 1);
   }
 
-  bool Parse() {
-    try {
-      if (effort_.optimal) {
-        ParseOptimal();
-      } else {
-        ParseLazy();
-      }
-    } catch (const std::exception&) {
-      return false;
-    }
-    return true;
-  }
-
-  bool Emit(std::vector<std::uint8_t>& out, std::size_t limit);
+  // False when the stream outgrew its limit.
+  bool Run();
 
  private:
-  struct Match {
-    std::uint32_t len = 0;
-    std::uint32_t off = 0;
-    std::int32_t gain = 0;
+  struct Node {
+    std::uint32_t price;
+    std::uint16_t len;  // 1 for a single byte
+    std::uint16_t off;  // 0 for a literal or the zero byte
+    std::uint32_t rep;  // last offset after this step
   };
 
-  std::uint32_t Hash3(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
-    return (v * 2654435761u) >> (32 - hashBits_);
-  }
-  std::uint32_t Hash2(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
-    return ((v + 0x9E37u) * 2246822519u) >> (32 - hashBits_);
-  }
+  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(chains_.MaxOffset(), i); }
 
-  void InsertUpTo(std::size_t end) {
-    for (; inserted_ < end; ++inserted_) {
-      const std::size_t i = inserted_;
-      if (i + 2 < n_) {
-        const std::uint32_t h = Hash3(i);
-        prev_[i & chainMask_] = head_[h];
-        head_[h] = static_cast<std::int32_t>(i);
-      }
-      if (i + 1 < n_) head2_[Hash2(i)] = static_cast<std::int32_t>(i);
+  std::uint32_t LitBits(std::size_t i) {
+    const std::size_t b = i / kWidthSpan;
+    WidthMemo& m = widthMemo_[b % kWidthMemo];
+    if (m.block != b + 1) {
+      const std::size_t at = b * kWidthSpan;
+      m = {b + 1, 1 + ChooseWidth(s_ + at, std::min(kWidthSpan, n_ - at)).bits};
     }
+    return m.bits;
   }
 
-  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(window_, i); }
-  std::uint32_t LitBits(std::size_t i) const { return litBits_[i / kWidthSpan]; }
-
-  // Cheapest way to code the single byte at i: zero byte, a one-byte copy, or a literal.
-  Token SingleAt(std::size_t i, std::uint32_t& bits) const {
-    if (s_[i] == 0) {
-      bits = 7;
-      return {1, 0};
+  // Cheapest way to code the single byte at i: zero byte, a one-byte copy, or a
+  // literal (off 0). The writer asks the same question again, so both agree.
+  std::uint32_t SingleOff(std::size_t i) const {
+    if (s_[i] == 0) return 0;
+    if (std::endian::native == std::endian::little && i >= 16 && MaxOffset(i) >= 14) {
+      // The nearest equal byte among the 14 before, eight at a time: a byte of
+      // `x` is zero where the byte equals s_[i], and the highest such is nearest.
+      const std::uint64_t pattern = 0x0101010101010101ull * s_[i];
+      auto equalBytes = [&](const std::uint8_t* p) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        x ^= pattern;
+        return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+      };
+      if (const std::uint64_t near = equalBytes(s_ + i - 8); near != 0) {
+        return 8 - static_cast<std::uint32_t>((63 - std::countl_zero(near)) >> 3);
+      }
+      // Offsets 9 to 14 are the upper six bytes of the word before.
+      if (const std::uint64_t far = equalBytes(s_ + i - 16) & ~0xFFFFull; far != 0) {
+        return 16 - static_cast<std::uint32_t>((63 - std::countl_zero(far)) >> 3);
+      }
+      return 0;
     }
     const std::size_t reach = std::min<std::size_t>(14, MaxOffset(i));
     for (std::size_t o = 1; o <= reach; ++o) {
-      if (s_[i - o] == s_[i]) {
-        bits = 7;
-        return {1, static_cast<std::uint32_t>(o)};
-      }
+      if (s_[i - o] == s_[i]) return static_cast<std::uint32_t>(o);
     }
-    bits = LitBits(i);
-    return {1, 0};
+    return 0;
+  }
+  std::uint32_t SingleBits(std::size_t i, std::uint32_t off, std::uint32_t litBits) const {
+    return (off != 0 || s_[i] == 0) ? 7 : litBits;
   }
 
-  // Longest matches at i, nearest first for each length, lengths strictly rising.
-  // Returns the number found in cand_.
-  int Collect(std::size_t i) {
-    InsertUpTo(i);
-    int found = 0;
-    const std::size_t maxLen = n_ - i;
-    if (maxLen < 2) return 0;
-    const std::size_t maxOff = MaxOffset(i);
-    std::uint32_t best = 1;
-    {
-      const std::int32_t c = head2_[Hash2(i)];
-      if (c >= 0 && i - c <= maxOff) {
-        const std::uint32_t len = MatchLength(s_ + i, s_ + c, maxLen);
-        if (len >= 2) {
-          cand_[found++] = {len, static_cast<std::uint32_t>(i - c), 0};
-          best = len;
-        }
-      }
-    }
-    if (maxLen < 3 || best >= effort_.niceLength) return found;
-    std::int32_t c = head_[Hash3(i)];
-    for (int depth = effort_.chainDepth; c >= 0 && depth > 0; --depth) {
-      const std::size_t off = i - static_cast<std::size_t>(c);
-      if (off > maxOff) break;
-      if (best < maxLen && s_[c + best] == s_[i + best]) {
-        const std::uint32_t len = MatchLength(s_ + i, s_ + c, maxLen);
-        if (len > best) {
-          if (found > 0 && cand_[found - 1].off == off) --found;
-          cand_[found++] = {len, static_cast<std::uint32_t>(off), 0};
-          best = len;
-          if (len >= effort_.niceLength || found == kMaxCandidates) break;
-        }
-      }
-      c = prev_[static_cast<std::size_t>(c) & chainMask_];
-    }
-    return found;
-  }
-
-  Match BestAt(std::size_t i, std::uint32_t rep) {
-    Match best;
-    const unsigned k = OffsetBitsAt(i, window_);
-    const std::int32_t lit = static_cast<std::int32_t>(LitBits(i));
-    auto consider = [&](std::uint32_t off, std::uint32_t len) {
-      const std::uint32_t bits = PhraseBits(off, len, rep, k);
-      if (bits >= kInfinite) return;
-      const std::int32_t gain = static_cast<std::int32_t>(len) * lit - static_cast<std::int32_t>(bits);
-      if (gain > best.gain) best = {len, off, gain};
-    };
-    if (rep <= MaxOffset(i) && i + 2 <= n_) {
-      const std::uint32_t len = MatchLength(s_ + i, s_ + i - rep, n_ - i);
-      if (len >= 2) consider(rep, len);
-    }
-    const int found = Collect(i);
-    for (int c = 0; c < found; ++c) consider(cand_[c].off, cand_[c].len);
-    return best;
-  }
-
-  void PushSingle(std::size_t i) {
-    std::uint32_t bits;
-    tokens_.push_back(SingleAt(i, bits));
-  }
-
+  void ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advanced);
   void ParseLazy();
-  void ParseOptimal();
 
-  static constexpr int kMaxCandidates = 64;
+  struct Choice {
+    std::uint32_t len = 0;
+    std::uint32_t off = 0;
+    std::int32_t gain = 0;  // bits saved against coding the bytes one by one
+  };
+  Choice BestAt(std::size_t i, std::uint32_t rep);
+
+  // Writing.
+  void ChooseWidthAt();
+  void SetOffsetBits();
+  void PutSingles(std::size_t count);
+  void PutPhrase(std::uint32_t len, std::uint32_t off);
 
   const std::uint8_t* s_;
   std::size_t n_;
   std::uint32_t window_;
   Effort effort_;
-  unsigned hashBits_ = 16;
-  std::size_t chainMask_ = 0;
-  std::vector<std::int32_t> head_, head2_, prev_;
-  std::vector<std::uint8_t> litBits_;
-  std::size_t inserted_ = 0;
-  Match cand_[kMaxCandidates];
-  std::vector<Token> tokens_;
+  // Only the one the parse uses gets its memory.
+  jcalg::MatchFinder chains_;
+  jcalg::TreeFinder tree_;
+  jcalg::Candidate cand_[jcalg::MatchFinder::kMaxCandidates];
+  std::size_t block_ = 64;
+  std::vector<Node> node_;
+  std::vector<std::uint32_t> steps_;  // the chosen path of a block, end to start
+
+  static constexpr std::size_t kWidthMemo = 8;
+  struct WidthMemo {
+    std::size_t block = 0;  // block index + 1
+    std::uint32_t bits = 9;
+  };
+  WidthMemo widthMemo_[kWidthMemo];
+
+  BitWriter w_;
+  std::size_t p_ = 0;  // next source byte to write
+  std::uint32_t rep_ = 1;
+  unsigned k_ = 8;
+  Width width_{8, 0};
+  bool haveWidth_ = false;
+  std::size_t nextChoice_ = 0;
 };
 
+// One block of the parse: prices for every position of the block, then the
+// cheapest path is written. A phrase of nice length or more ends the block early
+// and is written whole, and the positions inside it are not searched.
+void Encoder::ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advanced) {
+  const std::size_t span = std::min(block_, n_ - pos);
+  for (std::size_t j = 0; j <= span; ++j) node_[j].price = kInfinite;
+  node_[0] = {0, 0, 0, rep};
+  std::size_t end = span;
+  jcalg::Candidate forced{0, 0};
+  const std::uint32_t nice = effort_.niceLength;
+
+  for (std::size_t j = 0; j < span; ++j) {
+    const std::size_t i = pos + j;
+    const Node here = node_[j];
+    const std::size_t room = span - j;
+    auto relax = [&](std::size_t to, std::uint32_t price, std::uint32_t len, std::uint32_t off,
+                     std::uint32_t newRep) {
+      Node& t = node_[to];
+      if (price < t.price) t = {price, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(off), newRep};
+    };
+
+    const std::uint32_t singleOff = SingleOff(i);
+    relax(j + 1, here.price + SingleBits(i, singleOff, LitBits(i)), 1, singleOff, here.rep);
+
+    const unsigned k = OffsetBitsAt(i, window_);
+    std::uint32_t repLen = 0;
+    if (here.rep <= MaxOffset(i) && n_ - i >= 2) {
+      repLen = jcalg::MatchLength(s_ + i, s_ + i - here.rep, std::min<std::size_t>(n_ - i, nice));
+    }
+    const int found = tree_.Find(i, cand_);
+    const std::uint32_t longest = found > 0 ? cand_[found - 1].len : 0;
+    if (repLen >= nice || longest >= nice) {
+      // A long phrase: take it as it stands rather than weigh every split of it.
+      const std::uint32_t off = repLen >= longest ? here.rep : cand_[found - 1].off;
+      forced = {jcalg::MatchLength(s_ + i, s_ + i - off, n_ - i), off};
+      end = j;
+      break;
+    }
+    // Every length up to kDense is weighed; beyond it only the longest length of
+    // each gamma band and the whole phrase, which is where a path can gain.
+    // `price` is the path's price plus the code without its length, `bonus` what
+    // the code form takes off the length before coding it.
+    auto weigh = [&](std::uint32_t lo, std::uint32_t top, std::uint32_t bonus, std::uint32_t price,
+                     std::uint32_t off) {
+      std::uint32_t l = lo;
+      for (; l <= top && l <= kDense; ++l) relax(j + l, price + GammaBits(l - bonus), l, off, off);
+      while (l < top) {
+        const std::uint32_t bandEnd = std::bit_ceil(l - bonus + 1) - 1 + bonus;
+        if (bandEnd >= top) break;
+        relax(j + bandEnd, price + GammaBits(bandEnd - bonus), bandEnd, off, off);
+        l = bandEnd + 1;
+      }
+      if (l <= top) relax(j + top, price + GammaBits(top - bonus), top, off, off);
+    };
+    weigh(2, static_cast<std::uint32_t>(std::min<std::size_t>(repLen, room)), 0, here.price + 4, here.rep);
+    std::uint32_t from = 2;
+    for (int c = 0; c < found; ++c) {
+      const std::uint32_t off = cand_[c].off;
+      const std::uint32_t top = static_cast<std::uint32_t>(std::min<std::size_t>(cand_[c].len, room));
+      if (off == here.rep) {
+        from = std::max(from, cand_[c].len + 1);
+        continue;  // weighed above as a repeat
+      }
+      std::uint32_t l = from;
+      if (off < 128) {
+        for (; l <= 5 && l <= top; ++l) relax(j + l, here.price + 12, l, off, off);
+      }
+      const std::uint32_t bonus = static_cast<std::uint32_t>(LengthBonus(off));
+      weigh(std::max(l, bonus + 2), top, bonus, here.price + 2 + GammaBits((off >> k) + 3) + k, off);
+      from = std::max(from, cand_[c].len + 1);
+    }
+  }
+
+  steps_.clear();
+  for (std::size_t j = end; j > 0; j -= node_[j].len) steps_.push_back(static_cast<std::uint32_t>(j));
+  std::size_t singles = 0;
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    const Node& nd = node_[*it];
+    if (nd.len == 1) {
+      ++singles;
+      continue;
+    }
+    PutSingles(singles);
+    singles = 0;
+    PutPhrase(nd.len, nd.off);
+  }
+  PutSingles(singles);
+  rep = node_[end].rep;
+  advanced = end;
+  if (forced.len > 0) {
+    // Later phrases may start inside this one; the tree must know its positions.
+    for (std::size_t q = 1; q < forced.len; ++q) tree_.Skip(pos + end + q);
+    PutPhrase(forced.len, forced.off);
+    rep = forced.off;
+    advanced += forced.len;
+  }
+}
+
+void Encoder::ChooseWidthAt() {
+  if (p_ < nextChoice_) return;
+  const Width wanted = ChooseWidth(s_ + p_, std::min(kWidthSpan, n_ - p_));
+  if (!haveWidth_ || !(wanted == width_)) {
+    w_.Put(0b0010000, 7);  // "001", v = 0
+    w_.Put(0, 1);          // not a raw run
+    w_.Put(wanted.bits - 7, 1);
+    if (wanted.bits == 7) w_.Put(wanted.base, 8);
+    width_ = wanted;
+    haveWidth_ = true;
+  }
+  nextChoice_ = p_ + kWidthSpan;
+}
+
+void Encoder::SetOffsetBits() {
+  const unsigned wantK = OffsetBitsAt(p_, window_);
+  if (wantK != k_) {
+    w_.Put(0, 3 + 7);
+    w_.Put(1, 2);  // a 4-bit K follows
+    w_.Put(wantK, 4);
+    k_ = wantK;
+  }
+}
+
+// Writes the next `count` source bytes one by one. In 8-bit mode, where each
+// plain byte costs 9 bits, a stretch of 256 goes out as a raw run of 8 bits each
+// when that is cheaper than its single codes.
+void Encoder::PutSingles(std::size_t count) {
+  while (count > 0 && !w_.over()) {
+    ChooseWidthAt();
+    SetOffsetBits();
+    if (width_.bits == 8 && count >= 256) {
+      bool first = true;
+      for (;;) {
+        std::uint32_t asSingles = 0;
+        for (std::size_t q = 0; q < 256; ++q) asSingles += SingleBits(p_ + q, SingleOff(p_ + q), 9);
+        const std::uint32_t asRaw = 2048 + 1 + (first ? 8 : 0);
+        if (asRaw >= asSingles) break;
+        if (first) {
+          w_.Put(0b0010000, 7);
+          w_.Put(1, 1);
+        } else {
+          w_.Put(1, 1);  // another block follows
+        }
+        for (std::size_t b = 0; b < 256; ++b) w_.Put(s_[p_ + b], 8);
+        p_ += 256;
+        count -= 256;
+        first = false;
+        if (count < 256) break;
+      }
+      if (!first) {
+        w_.Put(0, 1);
+        continue;
+      }
+    }
+    const std::uint32_t off = SingleOff(p_);
+    if (off != 0) {
+      w_.Put(0b001, 3);
+      w_.Put(off + 1, 4);
+    } else if (s_[p_] == 0) {
+      w_.Put(0b001, 3);
+      w_.Put(1, 4);
+    } else {
+      // The width covers every byte up to the next choice, so this fits.
+      const std::uint32_t v = static_cast<std::uint8_t>(s_[p_] - width_.base);
+      w_.Put(1, 1);
+      w_.Put(v, width_.bits);
+    }
+    ++p_;
+    --count;
+  }
+}
+
+void Encoder::PutPhrase(std::uint32_t len, std::uint32_t off) {
+  if (w_.over()) return;
+  ChooseWidthAt();
+  SetOffsetBits();
+  if (off == rep_) {
+    w_.Put(0b01, 2);
+    w_.Gamma(2);
+    w_.Gamma(len);
+  } else if (off < 128 && len <= 5) {
+    w_.Put(0b000, 3);
+    w_.Put(off, 7);
+    w_.Put(len - 2, 2);
+    rep_ = off;
+  } else {
+    w_.Put(0b01, 2);
+    w_.Gamma((off >> k_) + 3);
+    if (k_ > 0) w_.Put(off & ((1u << k_) - 1), k_);
+    w_.Gamma(len - static_cast<std::uint32_t>(LengthBonus(off)));
+    rep_ = off;
+  }
+  p_ += len;
+}
+
+Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
+  Choice best;
+  const unsigned k = OffsetBitsAt(i, window_);
+  const std::int32_t lit = static_cast<std::int32_t>(LitBits(i));
+  auto consider = [&](std::uint32_t off, std::uint32_t len) {
+    const std::uint32_t bits = PhraseBits(off, len, rep, k);
+    if (bits >= kInfinite) return;
+    const std::int32_t gain = static_cast<std::int32_t>(len) * lit - static_cast<std::int32_t>(bits);
+    if (gain > best.gain) best = {len, off, gain};
+  };
+  const std::uint32_t nice = effort_.niceLength;
+  if (rep <= MaxOffset(i) && n_ - i >= 2) {
+    const std::uint32_t len = jcalg::MatchLength(s_ + i, s_ + i - rep, std::min<std::size_t>(n_ - i, nice));
+    if (len >= 2) consider(rep, len);
+  }
+  const int found = chains_.Find(i, cand_);
+  for (int c = 0; c < found; ++c) consider(cand_[c].off, cand_[c].len);
+  if (best.len >= nice) best.len = jcalg::MatchLength(s_ + i, s_ + i - best.off, n_ - i);
+  return best;
+}
+
+// Greedy by bits saved, with one step of lookahead: a better phrase starting at
+// the next byte wins over the one at hand.
 void Encoder::ParseLazy() {
   std::uint32_t rep = 1;
   std::size_t i = 0;
-  Match cur = n_ > 0 ? BestAt(0, rep) : Match{};
-  while (i < n_) {
+  std::size_t singles = 0;
+  Choice cur = n_ > 0 ? BestAt(0, rep) : Choice{};
+  while (i < n_ && !w_.over()) {
     if (cur.gain <= 0) {
-      PushSingle(i);
+      ++singles;
       ++i;
       if (i < n_) cur = BestAt(i, rep);
       continue;
     }
-    // One step of lookahead: a better phrase starting at the next byte wins.
     if (cur.len < effort_.niceLength && i + 1 < n_ && window_ > 1024) {
-      const Match next = BestAt(i + 1, rep);
+      const Choice next = BestAt(i + 1, rep);
       if (next.gain > cur.gain) {
-        PushSingle(i);
+        ++singles;
         ++i;
         cur = next;
         continue;
       }
     }
-    tokens_.push_back({cur.len, cur.off});
+    PutSingles(singles);
+    singles = 0;
+    PutPhrase(cur.len, cur.off);
     rep = cur.off;
     i += cur.len;
     if (i < n_) cur = BestAt(i, rep);
   }
+  PutSingles(singles);
 }
 
-void Encoder::ParseOptimal() {
-  constexpr std::size_t kBlock = 4096;
-  struct Node {
-    std::uint32_t price;
-    std::uint32_t len;
-    std::uint32_t off;
-    std::uint32_t rep;
-  };
-  std::vector<Node> node(std::min(kBlock, n_) + 1);
-  std::vector<Token> reversed;
-  std::uint32_t rep = 1;
-  std::size_t pos = 0;
-  while (pos < n_) {
-    const std::size_t span = std::min(kBlock, n_ - pos);
-    for (std::size_t j = 0; j <= span; ++j) node[j].price = kInfinite;
-    node[0] = {0, 0, 0, rep};
-    std::size_t end = span;
-    Token forced{0, 0};
-
-    for (std::size_t j = 0; j < span; ++j) {
-      const std::size_t i = pos + j;
-      const Node here = node[j];
-      const std::size_t room = span - j;
-      auto relax = [&](std::size_t to, std::uint32_t price, std::uint32_t len, std::uint32_t off,
-                       std::uint32_t newRep) {
-        if (price < node[to].price) node[to] = {price, len, off, newRep};
-      };
-
-      std::uint32_t bits;
-      const Token single = SingleAt(i, bits);
-      relax(j + 1, here.price + bits, 1, single.off, here.rep);
-
-      const unsigned k = OffsetBitsAt(i, window_);
-      std::uint32_t repLen = 0;
-      if (here.rep <= MaxOffset(i)) {
-        repLen = MatchLength(s_ + i, s_ + i - here.rep, n_ - i);
-      }
-      const int found = Collect(i);
-      const std::uint32_t longest = found > 0 ? cand_[found - 1].len : 0;
-      if (repLen >= effort_.niceLength || longest >= effort_.niceLength) {
-        // A long phrase: take it as it stands rather than weigh every split of it.
-        end = j;
-        forced = repLen >= longest ? Token{repLen, here.rep} : Token{longest, cand_[found - 1].off};
-        break;
-      }
-      for (std::uint32_t l = 2; l <= repLen && l <= room; ++l) {
-        relax(j + l, here.price + 4 + GammaBits(l), l, here.rep, here.rep);
-      }
-      std::uint32_t from = 2;
-      for (int c = 0; c < found; ++c) {
-        const std::uint32_t off = cand_[c].off;
-        const std::uint32_t top = std::min<std::size_t>(cand_[c].len, room);
-        for (std::uint32_t l = from; l <= top; ++l) {
-          const std::uint32_t b = PhraseBits(off, l, here.rep, k);
-          if (b < kInfinite) relax(j + l, here.price + b, l, off, off);
-        }
-        from = std::max(from, cand_[c].len + 1);
-      }
+bool Encoder::Run() {
+  ChooseWidthAt();  // every stream opens with a literal-width code
+  if (effort_.optimal) {
+    std::uint32_t rep = 1;
+    for (std::size_t pos = 0; pos < n_ && !w_.over();) {
+      std::size_t advanced = 0;
+      ParseBlock(pos, rep, advanced);
+      pos += advanced;
     }
-
-    reversed.clear();
-    for (std::size_t j = end; j > 0; j -= node[j].len) reversed.push_back({node[j].len, node[j].off});
-    tokens_.insert(tokens_.end(), reversed.rbegin(), reversed.rend());
-    rep = node[end].rep;
-    pos += end;
-    if (forced.len > 0) {
-      tokens_.push_back(forced);
-      rep = forced.off;
-      pos += forced.len;
-    }
+  } else {
+    ParseLazy();
   }
-}
-
-bool Encoder::Emit(std::vector<std::uint8_t>& out, std::size_t limit) {
-  BitWriter w(out, limit);
-  std::size_t p = 0;
-  std::uint32_t rep = 1;
-  unsigned k = 8;
-  Width width{8, 0};
-  bool haveWidth = false;
-  std::size_t nextChoice = 0;
-
-  auto chooseWidth = [&]() {
-    if (p < nextChoice) return;
-    const Width wanted = ChooseWidth(s_ + p, std::min(kWidthSpan, n_ - p));
-    if (!haveWidth || !(wanted == width)) {
-      w.Put(0b0010000, 7);  // "001", v = 0
-      w.Put(0, 1);          // not a raw run
-      w.Put(wanted.bits - 7, 1);
-      if (wanted.bits == 7) w.Put(wanted.base, 8);
-      width = wanted;
-      haveWidth = true;
-    }
-    nextChoice = p + kWidthSpan;
-  };
-  auto singleBits = [&](const Token& t) -> std::uint32_t {
-    return (t.off != 0 || s_[p] == 0) ? 7 : 1 + width.bits;
-  };
-
-  chooseWidth();  // every stream opens with a literal-width code
-  for (std::size_t t = 0; t < tokens_.size() && !w.over();) {
-    chooseWidth();
-    const unsigned wantK = OffsetBitsAt(p, window_);
-    if (wantK != k) {
-      w.Put(0, 3 + 7);
-      w.Put(1, 2);  // a 4-bit K follows
-      w.Put(wantK, 4);
-      k = wantK;
-    }
-    const Token tok = tokens_[t];
-    if (tok.len == 1) {
-      // Plain bytes in 8-bit mode cost 9 bits each; a raw run of 256 costs 8.
-      if (width.bits == 8 && t + 256 <= tokens_.size()) {
-        bool first = true;
-        for (;;) {
-          std::uint32_t asTokens = 0;
-          std::size_t q = 0;
-          const std::size_t save = p;
-          for (; q < 256 && tokens_[t + q].len == 1; ++q, ++p) asTokens += singleBits(tokens_[t + q]);
-          p = save;
-          const std::uint32_t asRaw = 2048 + 1 + (first ? 8 : 0);
-          if (q < 256 || asRaw >= asTokens) break;
-          if (first) {
-            w.Put(0b0010000, 7);
-            w.Put(1, 1);
-          } else {
-            w.Put(1, 1);  // another block follows
-          }
-          for (std::size_t b = 0; b < 256; ++b) w.Put(s_[p + b], 8);
-          p += 256;
-          t += 256;
-          first = false;
-          if (t + 256 > tokens_.size()) break;
-        }
-        if (!first) {
-          w.Put(0, 1);
-          continue;
-        }
-      }
-      if (tok.off != 0) {
-        w.Put(0b001, 3);
-        w.Put(tok.off + 1, 4);
-      } else if (s_[p] == 0) {
-        w.Put(0b001, 3);
-        w.Put(1, 4);
-      } else {
-        const std::uint32_t v = static_cast<std::uint8_t>(s_[p] - width.base);
-        if (v >> width.bits) return false;  // cannot happen: the width covers this byte
-        w.Put(1, 1);
-        w.Put(v, width.bits);
-      }
-      p += 1;
-      ++t;
-      continue;
-    }
-    if (tok.off == rep) {
-      w.Put(0b01, 2);
-      w.Gamma(2);
-      w.Gamma(tok.len);
-    } else if (tok.off < 128 && tok.len <= 5) {
-      w.Put(0b000, 3);
-      w.Put(tok.off, 7);
-      w.Put(tok.len - 2, 2);
-      rep = tok.off;
-    } else {
-      const std::uint32_t bonus = static_cast<std::uint32_t>(LengthBonus(tok.off));
-      if (tok.len < bonus + 2) return false;
-      w.Put(0b01, 2);
-      w.Gamma((tok.off >> k) + 3);
-      if (k > 0) w.Put(tok.off & ((1u << k) - 1), k);
-      w.Gamma(tok.len - bonus);
-      rep = tok.off;
-    }
-    p += tok.len;
-    ++t;
-  }
-  w.Put(0, 12);  // end code
-  w.Finish();
-  return !w.over() && p == n_;
+  w_.Put(0, 12);  // end code
+  w_.Finish();
+  return !w_.over() && p_ == n_;
 }
 
 }  // namespace
@@ -521,16 +521,16 @@ std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_
                                                      std::size_t maxStreamBytes) {
   if (source.size() > kMaxSource || maxStreamBytes < kJcalgHeaderBytes) return std::nullopt;
   try {
-    Encoder enc(source, window);
-    if (!enc.Prepare() || !enc.Parse()) return std::nullopt;
     std::vector<std::uint8_t> out;
-    out.reserve(std::min(maxStreamBytes, source.size() + 64));
+    out.reserve(std::min(maxStreamBytes, std::max<std::size_t>(source.size(), 64)));
     out.resize(kJcalgHeaderBytes);
     out[0] = 'J';
     out[1] = 'C';
     jcalg::StoreLe32(out.data() + 2, static_cast<std::uint32_t>(source.size()));
     jcalg::StoreLe32(out.data() + 6, JcalgChecksum(source));
-    if (!enc.Emit(out, maxStreamBytes)) return std::nullopt;
+    Encoder enc(source, window, out, maxStreamBytes);
+    enc.Allocate();
+    if (!enc.Run()) return std::nullopt;
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

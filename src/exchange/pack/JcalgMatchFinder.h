@@ -1,0 +1,297 @@
+// Phrase search for the encoder.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace lorvik::jcalg {
+
+inline std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t max) {
+  std::size_t n = 0;
+  while (std::endian::native == std::endian::little && n + 8 <= max) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return static_cast<std::uint32_t>(n + (std::countr_zero(x ^ y) >> 3));
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return static_cast<std::uint32_t>(n);
+}
+
+struct Candidate {
+  std::uint32_t len;
+  std::uint32_t off;
+};
+
+// Hash chains over the window: for each position, the distance back to the
+// previous position with the same three-byte hash, stored in 16 bits so that the
+// chains take two bytes per window position. Linking a position in is two writes,
+// so positions inside long phrases cost next to nothing; a search walks a chain
+// to a bounded depth. A second table remembers the last place of each byte pair.
+class MatchFinder {
+ public:
+  static constexpr int kMaxCandidates = 32;
+  static constexpr std::uint32_t kMaxOffset = 65535;
+
+  // Sizes everything for offsets up to `window` (capped) within a source of n bytes.
+  MatchFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
+      : s_(s), n_(n), depth_(depth), nice_(std::max<std::uint32_t>(nice, 3)) {
+    const std::size_t reach = std::min<std::size_t>({window, kMaxOffset + 1, std::max<std::size_t>(n, 2)});
+    slots_ = std::bit_ceil(std::max<std::size_t>(reach, 64));
+    maxOffset_ = static_cast<std::uint32_t>(std::min<std::size_t>({window, slots_ - 1, kMaxOffset}));
+    const unsigned bits = static_cast<unsigned>(std::bit_width(slots_) - 1);
+    hash3Bits_ = std::clamp(bits - 2, 8u, 16u);
+    hash2Bits_ = std::clamp(bits - 3, 8u, 16u);
+  }
+
+  // Throws std::bad_alloc when memory is lacking.
+  void Allocate() {
+    prev_.assign(slots_, 0);
+    head3_.assign(std::size_t{1} << hash3Bits_, 0);
+    head2_.assign(std::size_t{1} << hash2Bits_, 0);
+  }
+
+  std::uint32_t MaxOffset() const { return maxOffset_; }
+  std::size_t MemoryBytes() const {
+    return prev_.capacity() * sizeof(std::uint16_t) + (head3_.capacity() + head2_.capacity()) * sizeof(std::uint32_t);
+  }
+
+  // Links every position before `end` in. Positions must be linked in rising order.
+  void InsertUpTo(std::size_t end) {
+    const std::size_t mask = slots_ - 1;
+    for (; next_ < end; ++next_) {
+      const std::size_t i = next_;
+      if (i + 2 < n_) {
+        const std::uint32_t h = Hash3(i);
+        const std::size_t c = head3_[h];
+        prev_[i & mask] = (c != 0 && i - (c - 1) <= maxOffset_) ? static_cast<std::uint16_t>(i - (c - 1)) : 0;
+        head3_[h] = static_cast<std::uint32_t>(i + 1);
+      }
+      if (i + 1 < n_) head2_[Hash2(i)] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  // Fills `out` with earlier phrases at i whose lengths rise strictly, each at the
+  // nearest offset for its length; the longest stops at the nice length. Links
+  // every position up to i in first.
+  int Find(std::size_t i, Candidate* out) {
+    InsertUpTo(i);
+    int found = 0;
+    const std::size_t avail = n_ - i;
+    if (avail < 2) {
+      InsertUpTo(i + 1);
+      return 0;
+    }
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(avail, nice_));
+    std::uint32_t best = 1;
+    {
+      const std::size_t c = head2_[Hash2(i)];
+      if (c != 0 && i - (c - 1) <= maxOffset_) {
+        const std::uint32_t len = MatchLength(s_ + i, s_ + c - 1, limit);
+        if (len >= 2) {
+          out[found++] = {len, static_cast<std::uint32_t>(i - (c - 1))};
+          best = len;
+        }
+      }
+    }
+    if (avail >= 3 && best < limit) {
+      const std::size_t mask = slots_ - 1;
+      std::size_t c = head3_[Hash3(i)];
+      for (int depth = depth_; c != 0 && depth > 0; --depth) {
+        const std::size_t at = c - 1;
+        const std::size_t off = i - at;
+        if (off > maxOffset_) break;
+        if (s_[at + best] == s_[i + best]) {
+          const std::uint32_t len = MatchLength(s_ + i, s_ + at, limit);
+          if (len > best) {
+            if (found > 0 && out[found - 1].off == off) --found;
+            if (found == kMaxCandidates) --found;
+            out[found++] = {len, static_cast<std::uint32_t>(off)};
+            best = len;
+            if (len >= limit) break;
+          }
+        }
+        const std::uint16_t d = prev_[at & mask];
+        if (d == 0) break;
+        c -= d;
+      }
+    }
+    InsertUpTo(i + 1);
+    return found;
+  }
+
+ private:
+  std::uint32_t Hash3(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
+    return (v * 2654435761u) >> (32 - hash3Bits_);
+  }
+  std::uint32_t Hash2(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
+    return ((v + 0x9E37u) * 2246822519u) >> (32 - hash2Bits_);
+  }
+
+  const std::uint8_t* s_;
+  std::size_t n_;
+  int depth_;
+  std::uint32_t nice_;
+  std::size_t slots_ = 64;
+  std::uint32_t maxOffset_ = 0;
+  unsigned hash3Bits_ = 8, hash2Bits_ = 8;
+  std::size_t next_ = 0;
+  std::vector<std::uint16_t> prev_;
+  std::vector<std::uint32_t> head3_, head2_;
+};
+
+}  // namespace lorvik::jcalg
+
+namespace lorvik::jcalg {
+
+// A binary tree of the positions in the window, ordered by the bytes that follow
+// them, for the slower levels: one descent both finds the longest earlier phrases
+// at a position and links the position in, and it meets far better phrases per
+// step than a chain does. Child links are 16-bit distances, four bytes per window
+// position. Every position should be visited in rising order (Find or Skip);
+// a position left out is merely never found.
+class TreeFinder {
+ public:
+  static constexpr int kMaxCandidates = MatchFinder::kMaxCandidates;
+
+  TreeFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
+      : s_(s), n_(n), depth_(depth), nice_(std::max<std::uint32_t>(nice, 3)) {
+    const std::size_t reach = std::min<std::size_t>({window, MatchFinder::kMaxOffset + 1, std::max<std::size_t>(n, 2)});
+    slots_ = std::bit_ceil(std::max<std::size_t>(reach, 64));
+    maxOffset_ = static_cast<std::uint32_t>(std::min<std::size_t>({window, slots_ - 1, MatchFinder::kMaxOffset}));
+    const unsigned bits = static_cast<unsigned>(std::bit_width(slots_) - 1);
+    hash3Bits_ = std::clamp(bits - 4, 8u, 16u);
+    hash2Bits_ = std::clamp(bits - 5, 8u, 16u);
+  }
+
+  // Throws std::bad_alloc when memory is lacking.
+  void Allocate() {
+    son_.assign(2 * slots_, 0);
+    head3_.assign(std::size_t{1} << hash3Bits_, 0);
+    head2_.assign(std::size_t{1} << hash2Bits_, 0);
+  }
+
+  std::uint32_t MaxOffset() const { return maxOffset_; }
+  std::size_t MemoryBytes() const {
+    return son_.capacity() * sizeof(std::uint16_t) + (head3_.capacity() + head2_.capacity()) * sizeof(std::uint32_t);
+  }
+
+  // Links position i in without reporting what it meets.
+  void Skip(std::size_t i) {
+    Candidate scratch[kMaxCandidates];
+    Find(i, scratch);
+  }
+
+  // Links position i in and fills `out` with earlier phrases at i whose lengths rise
+  // strictly, each at the nearest offset the descent met for it; the longest stops
+  // at the nice length.
+  int Find(std::size_t i, Candidate* out) {
+    int found = 0;
+    const std::size_t avail = n_ - i;
+    if (avail < 2) return 0;
+    std::uint32_t best = 1;
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(avail, nice_));
+    {
+      const std::uint32_t h = Hash2(i);
+      const std::size_t c = head2_[h];
+      head2_[h] = static_cast<std::uint32_t>(i + 1);
+      if (c != 0 && i - (c - 1) <= maxOffset_) {
+        const std::uint32_t len = MatchLength(s_ + i, s_ + c - 1, limit);
+        if (len >= 2) {
+          out[found++] = {len, static_cast<std::uint32_t>(i - (c - 1))};
+          best = len;
+        }
+      }
+    }
+    if (avail < 3) return found;
+    const std::uint32_t h = Hash3(i);
+    std::size_t cur = head3_[h];  // position + 1, 0 for none
+    head3_[h] = static_cast<std::uint32_t>(i + 1);
+    const std::size_t mask = slots_ - 1;
+    Link left{&son_[2 * (i & mask)], i};
+    Link right{&son_[2 * (i & mask) + 1], i};
+    std::uint32_t lenLeft = 0, lenRight = 0;
+    for (int depth = depth_;; --depth) {
+      if (cur == 0 || i - (cur - 1) > maxOffset_ || depth == 0) {
+        *left.at = 0;
+        *right.at = 0;
+        return found;
+      }
+      const std::size_t c = cur - 1;
+      std::uint16_t* pair = &son_[2 * (c & mask)];
+      std::uint32_t len = std::min(lenLeft, lenRight);
+      if (s_[c + len] == s_[i + len]) {
+        len += MatchLength(s_ + i + len, s_ + c + len, limit - len);
+        if (len > best) {
+          best = len;
+          if (found > 0 && out[found - 1].off == i - c) --found;
+          if (found == kMaxCandidates) --found;
+          out[found++] = {len, static_cast<std::uint32_t>(i - c)};
+        }
+        if (len >= limit) {
+          // Same bytes as far as we look: i takes over c's place and children.
+          Set(left, i, Child(c, pair[0]));
+          Set(right, i, Child(c, pair[1]));
+          return found;
+        }
+      }
+      if (s_[c + len] < s_[i + len]) {
+        Set(left, i, cur);
+        left = {&pair[1], c};
+        cur = Child(c, pair[1]);
+        lenLeft = len;
+      } else {
+        Set(right, i, cur);
+        right = {&pair[0], c};
+        cur = Child(c, pair[0]);
+        lenRight = len;
+      }
+    }
+  }
+
+ private:
+  struct Link {
+    std::uint16_t* at;
+    std::size_t owner;  // position whose slot `at` is
+  };
+
+  static std::size_t Child(std::size_t c, std::uint16_t d) { return d == 0 ? 0 : c - d + 1; }
+
+  // Points `link` at position node - 1 (node 0: nothing). Positions that have left
+  // the window are dropped; everything below them is older still.
+  void Set(const Link& link, std::size_t i, std::size_t node) const {
+    if (node == 0 || i - (node - 1) > maxOffset_) {
+      *link.at = 0;
+      return;
+    }
+    *link.at = static_cast<std::uint16_t>(link.owner - (node - 1));
+  }
+
+  std::uint32_t Hash3(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
+    return (v * 2654435761u) >> (32 - hash3Bits_);
+  }
+  std::uint32_t Hash2(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
+    return ((v + 0x9E37u) * 2246822519u) >> (32 - hash2Bits_);
+  }
+
+  const std::uint8_t* s_;
+  std::size_t n_;
+  int depth_;
+  std::uint32_t nice_;
+  std::size_t slots_ = 64;
+  std::uint32_t maxOffset_ = 0;
+  unsigned hash3Bits_ = 8, hash2Bits_ = 8;
+  std::vector<std::uint16_t> son_;
+  std::vector<std::uint32_t> head3_, head2_;
+};
+
+}  // namespace lorvik::jcalg
