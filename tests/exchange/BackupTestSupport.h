@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/TestApp.h"
+#include "fakes/FileSizeLimit.h"
 #include "records/Record.h"
 
 namespace lorvik::test {
@@ -32,24 +33,5 @@ inline std::vector<std::string> Fields(TestApp& t, const std::string& id) {
   for (int c = 0; c < 6; ++c) out.push_back(t.db.Cell(1, c));
   return out;
 }
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = saved_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
 
 }  // namespace lorvik::test

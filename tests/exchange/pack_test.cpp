@@ -14,6 +14,7 @@
 
 #include "StreamBuilder.h"
 #include "exchange/pack/Pack.h"
+#include "fakes/FileSizeLimit.h"
 
 namespace lorvik {
 namespace {
@@ -313,31 +314,11 @@ TEST_F(PackTest, AbandonedWriterLeavesTargetAlone) {
   EXPECT_EQ(Files(), std::set<std::string>{"keep.lvx"});
 }
 
-// Makes every write past `bytes` fail with EFBIG, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = saved_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
-
 TEST_F(PackTest, FailedWriteIsReportedAndOldFileKept) {
   Spit(Path("full.lvx"), "previous backup");
   ASSERT_TRUE(PackCreate(Path("full.lvx")));
   {
-    FileSizeLimit limit(4096);
+    test::FileSizeLimit limit(4096);
     EXPECT_FALSE(PackAddData(Noise(100000, 5), 5));
     EXPECT_FALSE(PackAddData("abc", 5));  // the file is broken; later entries are refused too
   }

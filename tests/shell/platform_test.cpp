@@ -10,21 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/PosixOnlyPlatform.h"
 #include "fakes/TestApp.h"
 #include "ui/LinuxPlatform.h"
 
 using namespace lorvik;
 using namespace lorvik::test;
-
-namespace {
-// The POSIX half alone; clipboard and shell open belong to the toolkit.
-class PosixOnly : public LinuxPlatform {
- public:
-  bool SetClipboardText(const std::string&) override { return false; }
-  std::string ClipboardText() override { return {}; }
-  bool ShellOpen(const std::string&, const std::string&) override { return false; }
-};
-}  // namespace
 
 TEST(LinuxPlatform, FileSizesTellMissingFilesAndFolders) {
   TempDir dir;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/PosixOnlyPlatform.h"
 #include "fakes/TestApp.h"
 #include "ui/LinuxPlatform.h"
 
@@ -15,13 +16,6 @@ using namespace lorvik;
 using namespace lorvik::test;
 
 namespace {
-class PosixOnly : public LinuxPlatform {
- public:
-  bool SetClipboardText(const std::string&) override { return false; }
-  std::string ClipboardText() override { return {}; }
-  bool ShellOpen(const std::string&, const std::string&) override { return false; }
-};
-
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   lstat(path.c_str(), &st);

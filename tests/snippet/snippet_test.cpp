@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "fakes/PosixOnlyPlatform.h"
 #include "fakes/TestApp.h"
 #include "snippet/Snippet.h"
 #include "ui/LinuxPlatform.h"
@@ -19,15 +20,6 @@ using namespace lorvik::test;
 namespace fs = std::filesystem;
 
 namespace {
-// The POSIX platform with its settings files and temporary folder inside the
-// test's own folder.
-class PosixOnly : public LinuxPlatform {
- public:
-  bool SetClipboardText(const std::string&) override { return false; }
-  std::string ClipboardText() override { return {}; }
-  bool ShellOpen(const std::string&, const std::string&) override { return false; }
-};
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
