@@ -14,6 +14,9 @@ char32_t Cp1252ToUnicode(unsigned char byte);
 // The Windows-1252 byte of a code point, or -1 when it has none.
 int UnicodeToCp1252(char32_t cp);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 std::string Cp1252ToUtf8(std::string_view text);
 // Appends to out; returns false when some character had no Windows-1252 byte
 // (it becomes '?'). Invalid UTF-8 bytes are taken as Windows-1252 bytes.
