@@ -89,18 +89,26 @@ int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::st
   const std::string cleanAuthors = SanitizeText(authors, false);
   const std::string timestamp = RecordTimestamp(clock);
   // The lookups run in the order the statement names them, so new lookup rows
-  // exist before the main row refers to them.
-  const std::string sourceId = GetOrCreateLookupId(db, LookupFamily::Source, cleanSources);
-  const std::string keyId = GetOrCreateLookupId(db, LookupFamily::Key, cleanKeywords);
-  const std::string authorId = GetOrCreateLookupId(db, LookupFamily::Author, cleanAuthors);
-  const std::string structId =
-      structure.empty() ? "0" : GetOrCreateLookupId(db, LookupFamily::Struct, structure);
-  const std::string linkId =
-      link.empty() ? "0" : GetOrCreateLookupId(db, LookupFamily::Link, link);
-  // A main row pointing at lookup id -1 would vanish from every list: store
-  // nothing and say so (the lookup's own failure has been reported already).
-  for (const std::string* lookupId : {&sourceId, &keyId, &authorId, &structId, &linkId})
-    if (*lookupId == "-1") return db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
+  // exist before the main row refers to them. The first that fails ends the
+  // store: a main row pointing at lookup id -1 would vanish from every list,
+  // and one report of a locked or full file is enough.
+  struct Lookup {
+    LookupFamily family;
+    const std::string& text;
+    bool always;  // structure and link ids are 0 for an empty text
+    std::string id = "0";
+  } lookups[] = {
+      {LookupFamily::Source, cleanSources, true},  {LookupFamily::Key, cleanKeywords, true},
+      {LookupFamily::Author, cleanAuthors, true},  {LookupFamily::Struct, structure, false},
+      {LookupFamily::Link, link, false},
+  };
+  for (Lookup& l : lookups) {
+    if (!l.always && l.text.empty()) continue;
+    l.id = GetOrCreateLookupId(db, l.family, l.text);
+    if (l.id == "-1") return db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
+  }
+  const std::string &sourceId = lookups[0].id, &keyId = lookups[1].id, &authorId = lookups[2].id,
+                    &structId = lookups[3].id, &linkId = lookups[4].id;
   db.Exec("REPLACE INTO " + std::string(kTableBase) +
               " ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) VALUES (?,?,?, "
               "0, ?, ?, ?, ?, ?, ? )",

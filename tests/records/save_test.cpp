@@ -279,3 +279,12 @@ TEST_F(SaveTest, AFailedLookupStoresNothingAndClaimsNoSuccess) {
   EXPECT_NE(StoreRecord(app, "2003-003", "T", "", "", "", "Noch ein Autor", "", ""), 0);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-003"}), 0);
 }
+
+TEST_F(SaveTest, TheFirstFailedLookupEndsTheStore) {
+  t.db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON KXDATA_SOURCE BEGIN SELECT RAISE(ABORT, 'voll'); END");
+  Edit("2003-002", "Titel", "Neuer Autor", "Neues Wort", "Neue Quelle");
+  SaveRecord(app, "2003-002");
+  ASSERT_EQ(s.messages.size(), 2u);  // one report of the failure, one of the failed save
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_KEY WHERE KEY = ?", {"Neues Wort"}), 0);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Neuer Autor"}), 0);
+}
