@@ -28,38 +28,73 @@ struct Candidate {
   std::uint32_t off;
 };
 
-// Hash chains over the window: for each position, the distance back to the
-// previous position with the same three-byte hash, stored in 16 bits so that the
-// chains take two bytes per window position. Linking a position in is two writes,
-// so positions inside long phrases cost next to nothing; a search walks a chain
-// to a bounded depth. A second table remembers the last place of each byte pair.
-class MatchFinder {
+// What both searches share: the source, the window's size in slots, the depth
+// and "nice" length of a search, and the two hash heads (three-byte and
+// byte-pair hashes), sized from the window with a finder's own shift.
+class WindowHashes {
  public:
-  static constexpr int kMaxCandidates = 32;
   static constexpr std::uint32_t kMaxOffset = 65535;
 
-  // Sizes everything for offsets up to `window` (capped) within a source of n bytes.
-  MatchFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
+  std::uint32_t MaxOffset() const { return maxOffset_; }
+
+ protected:
+  WindowHashes(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice,
+               unsigned hashShift)
       : s_(s), n_(n), depth_(depth), nice_(std::max<std::uint32_t>(nice, 3)) {
     const std::size_t reach = std::min<std::size_t>({window, kMaxOffset + 1, std::max<std::size_t>(n, 2)});
     slots_ = std::bit_ceil(std::max<std::size_t>(reach, 64));
     maxOffset_ = static_cast<std::uint32_t>(std::min<std::size_t>({window, slots_ - 1, kMaxOffset}));
     const unsigned bits = static_cast<unsigned>(std::bit_width(slots_) - 1);
-    hash3Bits_ = std::clamp(bits - 2, 8u, 16u);
-    hash2Bits_ = std::clamp(bits - 3, 8u, 16u);
+    hash3Bits_ = std::clamp(bits - hashShift, 8u, 16u);
+    hash2Bits_ = std::clamp(bits - hashShift - 1, 8u, 16u);
   }
+
+  // Throws std::bad_alloc when memory is lacking.
+  void AllocateHeads() {
+    head3_.assign(std::size_t{1} << hash3Bits_, 0);
+    head2_.assign(std::size_t{1} << hash2Bits_, 0);
+  }
+  std::size_t HeadBytes() const { return (head3_.capacity() + head2_.capacity()) * sizeof(std::uint32_t); }
+
+  std::uint32_t Hash3(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
+    return (v * 2654435761u) >> (32 - hash3Bits_);
+  }
+  std::uint32_t Hash2(std::size_t i) const {
+    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
+    return ((v + 0x9E37u) * 2246822519u) >> (32 - hash2Bits_);
+  }
+
+  const std::uint8_t* s_;
+  std::size_t n_;
+  int depth_;
+  std::uint32_t nice_;
+  std::size_t slots_ = 64;
+  std::uint32_t maxOffset_ = 0;
+  unsigned hash3Bits_ = 8, hash2Bits_ = 8;
+  std::vector<std::uint32_t> head3_, head2_;
+};
+
+// Hash chains over the window: for each position, the distance back to the
+// previous position with the same three-byte hash, stored in 16 bits so that the
+// chains take two bytes per window position. Linking a position in is two writes,
+// so positions inside long phrases cost next to nothing; a search walks a chain
+// to a bounded depth. A second table remembers the last place of each byte pair.
+class MatchFinder : public WindowHashes {
+ public:
+  static constexpr int kMaxCandidates = 32;
+
+  // Sizes everything for offsets up to `window` (capped) within a source of n bytes.
+  MatchFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
+      : WindowHashes(s, n, window, depth, nice, 2) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
     prev_.assign(slots_, 0);
-    head3_.assign(std::size_t{1} << hash3Bits_, 0);
-    head2_.assign(std::size_t{1} << hash2Bits_, 0);
+    AllocateHeads();
   }
 
-  std::uint32_t MaxOffset() const { return maxOffset_; }
-  std::size_t MemoryBytes() const {
-    return prev_.capacity() * sizeof(std::uint16_t) + (head3_.capacity() + head2_.capacity()) * sizeof(std::uint32_t);
-  }
+  std::size_t MemoryBytes() const { return prev_.capacity() * sizeof(std::uint16_t) + HeadBytes(); }
 
   // Links every position before `end` in. Positions must be linked in rising order.
   void InsertUpTo(std::size_t end) {
@@ -126,25 +161,8 @@ class MatchFinder {
   }
 
  private:
-  std::uint32_t Hash3(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
-    return (v * 2654435761u) >> (32 - hash3Bits_);
-  }
-  std::uint32_t Hash2(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
-    return ((v + 0x9E37u) * 2246822519u) >> (32 - hash2Bits_);
-  }
-
-  const std::uint8_t* s_;
-  std::size_t n_;
-  int depth_;
-  std::uint32_t nice_;
-  std::size_t slots_ = 64;
-  std::uint32_t maxOffset_ = 0;
-  unsigned hash3Bits_ = 8, hash2Bits_ = 8;
   std::size_t next_ = 0;
   std::vector<std::uint16_t> prev_;
-  std::vector<std::uint32_t> head3_, head2_;
 };
 
 }  // namespace lorvik::jcalg
@@ -157,31 +175,20 @@ namespace lorvik::jcalg {
 // step than a chain does. Child links are 16-bit distances, four bytes per window
 // position. Every position should be visited in rising order (Find or Skip);
 // a position left out is merely never found.
-class TreeFinder {
+class TreeFinder : public WindowHashes {
  public:
   static constexpr int kMaxCandidates = MatchFinder::kMaxCandidates;
 
   TreeFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
-      : s_(s), n_(n), depth_(depth), nice_(std::max<std::uint32_t>(nice, 3)) {
-    const std::size_t reach = std::min<std::size_t>({window, MatchFinder::kMaxOffset + 1, std::max<std::size_t>(n, 2)});
-    slots_ = std::bit_ceil(std::max<std::size_t>(reach, 64));
-    maxOffset_ = static_cast<std::uint32_t>(std::min<std::size_t>({window, slots_ - 1, MatchFinder::kMaxOffset}));
-    const unsigned bits = static_cast<unsigned>(std::bit_width(slots_) - 1);
-    hash3Bits_ = std::clamp(bits - 4, 8u, 16u);
-    hash2Bits_ = std::clamp(bits - 5, 8u, 16u);
-  }
+      : WindowHashes(s, n, window, depth, nice, 4) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
     son_.assign(2 * slots_, 0);
-    head3_.assign(std::size_t{1} << hash3Bits_, 0);
-    head2_.assign(std::size_t{1} << hash2Bits_, 0);
+    AllocateHeads();
   }
 
-  std::uint32_t MaxOffset() const { return maxOffset_; }
-  std::size_t MemoryBytes() const {
-    return son_.capacity() * sizeof(std::uint16_t) + (head3_.capacity() + head2_.capacity()) * sizeof(std::uint32_t);
-  }
+  std::size_t MemoryBytes() const { return son_.capacity() * sizeof(std::uint16_t) + HeadBytes(); }
 
   // Links position i in without reporting what it meets.
   void Skip(std::size_t i) {
@@ -274,24 +281,7 @@ class TreeFinder {
     *link.at = static_cast<std::uint16_t>(link.owner - (node - 1));
   }
 
-  std::uint32_t Hash3(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8) | (s_[i + 2] << 16);
-    return (v * 2654435761u) >> (32 - hash3Bits_);
-  }
-  std::uint32_t Hash2(std::size_t i) const {
-    const std::uint32_t v = s_[i] | (s_[i + 1] << 8);
-    return ((v + 0x9E37u) * 2246822519u) >> (32 - hash2Bits_);
-  }
-
-  const std::uint8_t* s_;
-  std::size_t n_;
-  int depth_;
-  std::uint32_t nice_;
-  std::size_t slots_ = 64;
-  std::uint32_t maxOffset_ = 0;
-  unsigned hash3Bits_ = 8, hash2Bits_ = 8;
   std::vector<std::uint16_t> son_;
-  std::vector<std::uint32_t> head3_, head2_;
 };
 
 }  // namespace lorvik::jcalg
