@@ -83,6 +83,11 @@ std::string QtScreen::InputRequester(const std::string& title, const std::string
     dlg.move(g.width() / 2 - layout.Length(150), g.height() / 2 - layout.Length(65));
   }
   entry->setFocus();
+  // A dialog that opens hands its focus over as if by Tab, and a text field
+  // taking the focus by Tab selects its text; the caret belongs after it.
+  dlg.setWindowModality(Qt::ApplicationModal);
+  dlg.show();
+  entry->end(false);
   if (dlg.exec() != QDialog::Accepted) return {};
   return FromQt(entry->text());
 }
