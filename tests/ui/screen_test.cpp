@@ -407,6 +407,7 @@ TEST_F(QtScreenTest, InputRequesterGivesTheEntryOnEnterAndNothingOnEscape) {
     prompt = w->findChild<QLabel*>()->text();
     auto* entry = w->findChild<QLineEdit*>("InputEntry");
     EXPECT_EQ(entry->cursorPosition(), 4);
+    EXPECT_FALSE(entry->hasSelectedText());  // typing adds to the default text
     SendKey(entry, Qt::Key_Return);
   });
   EXPECT_EQ(screen.InputRequester("ID-Nummer Formatierung", "Prefix", "2003"), "2003");

@@ -9,12 +9,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 
@@ -185,6 +187,18 @@ TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
     EXPECT_EQ(combo->height(), combo->sizeHint().height());  // as high as its font needs
     ExpectNothingClips(screen, (font.face + " " + std::to_string(font.points)).c_str());
   }
+}
+
+TEST_F(ToolkitTest, AWindowGrownBeyondTheScreenKeepsItsMenuBarOnTheScreen) {
+  RecordingSink sink;
+  QtScreen screen{&sink};
+  screen.BuildMainWindow("Lorvik");
+  ApplyStartUpFonts(screen, {"Tahoma", 24});
+  screen.ShowMainWindow();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_GT(screen.MainWindow()->width(), area.width());  // else this shows nothing
+  EXPECT_GE(screen.MainWindow()->x(), area.x());
+  EXPECT_GE(screen.MainWindow()->y(), area.y());
 }
 
 TEST_F(ToolkitTest, AGroupBoxFrameRunsThroughItsTitleSoTheTimestampLiesInsideIt) {

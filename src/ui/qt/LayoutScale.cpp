@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QString>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +32,16 @@ QRect ScaledRect(const QRect& place, double scale) {
   const int top = ScaledLength(place.y(), scale);
   return QRect(left, top, ScaledLength(place.x() + place.width(), scale) - left,
                ScaledLength(place.y() + place.height(), scale) - top);
+}
+
+DrawnLayout::DrawnLayout(QWidget* window, const QFont& font) : window_(window), scale_(LayoutScale(font)) {
+  window_->setFont(font);
+}
+
+void DrawnLayout::FixSize(int width, int height) const { window_->setFixedSize(Size(width, height)); }
+
+void DrawnLayout::Place(QWidget* gadget, int x, int y, int width, int height) const {
+  gadget->setGeometry(ScaledRect(QRect(x, y, width, height), scale_));
 }
 
 }  // namespace lorvik::qt

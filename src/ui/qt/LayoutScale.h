@@ -1,9 +1,12 @@
 #pragma once
-// The window's pixel places were drawn for the default general font. A larger
-// general font would clip captions in them, so the whole window grows by one
+// The windows' pixel places were drawn for the default general font. A larger
+// general font would clip captions in them, so a whole window grows by one
 // factor; at the default font (or a smaller one) every place stays exact.
 #include <QFont>
 #include <QRect>
+#include <QSize>
+
+class QWidget;
 
 namespace lorvik::qt {
 
@@ -16,5 +19,22 @@ double LayoutScale(const QFont& general);
 // gadgets that touched still touch.
 int ScaledLength(int length, double scale);
 QRect ScaledRect(const QRect& place, double scale);
+
+// A small window drawn in pixels: it shows its gadgets in the given font and
+// grows its client area and every place by that font's factor.
+class DrawnLayout {
+ public:
+  DrawnLayout(QWidget* window, const QFont& font);
+  double Scale() const { return scale_; }
+  int Length(int drawn) const { return ScaledLength(drawn, scale_); }
+  QSize Size(int width, int height) const { return {Length(width), Length(height)}; }
+  // The client area, fixed at its grown size.
+  void FixSize(int width, int height) const;
+  void Place(QWidget* gadget, int x, int y, int width, int height) const;
+
+ private:
+  QWidget* window_;
+  double scale_;
+};
 
 }  // namespace lorvik::qt

@@ -21,7 +21,7 @@
 namespace lorvik {
 using namespace lorvik::qt;
 
-QtScreen::QtScreen(EventSink* sink) : sink_(sink) {
+QtScreen::QtScreen(EventSink* sink) : sink_(sink), generalFont_(DrawnFont()) {
   InitPictureResources();
   qApp->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -219,7 +219,10 @@ void QtScreen::SetFont(int gadget, const FontSpec& font) {
   w->setFont(f);
   // Start-up gives every gadget GeneralFont, the first gadget included; only
   // the content editor and the timestamp get another font later.
-  if (gadget == MainGadgets().front().number) ApplyScale(LayoutScale(f));
+  if (gadget == MainGadgets().front().number) {
+    generalFont_ = f;
+    ApplyScale(LayoutScale(f));
+  }
   // A closed drop-down list is as high as its font needs.
   if (const GadgetSpec* g = FindGadget(gadget); g && g->kind == GadgetKind::ComboBox) Place(w, *g);
 }

@@ -4,6 +4,7 @@
 // turns what the user does into events for the program's loop (one EventSink
 // call per event, always from the Qt loop itself, never while a modal piece or
 // another event is being handled).
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <map>
@@ -159,6 +160,9 @@ class QtScreen : public QObject, public Screen {
   QMenu* recordPopup_ = nullptr;
   QPointer<QMenu> builtPopup_;  // the editor popup last built
   std::unique_ptr<ProgressWindow> progress_;
+  // The general font and the main window's factor for it; the small windows
+  // show their gadgets in the same font and grow by the same factor.
+  QFont generalFont_;
   double scale_ = 1.0;
 
   bool delivering_ = false;

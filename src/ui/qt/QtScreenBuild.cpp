@@ -325,7 +325,10 @@ void QtScreen::ShowMainWindow() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     const QSize size = main_->size();
-    main_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    // A window grown beyond the screen for a large font keeps its caption and
+    // menu bar on it.
+    main_->move(std::max(centred.x(), area.x()), std::max(centred.y(), area.y()));
   }
   main_->show();
   main_->raise();

@@ -58,27 +58,36 @@ std::string QtScreen::InputRequester(const std::string& title, const std::string
   QDialog dlg(DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   dlg.setObjectName("InputRequester");
   dlg.setWindowTitle(ToQt(title));
-  dlg.setFont(QApplication::font());
+  // The requester speaks in the desktop's own font, as message boxes do, and
+  // grows by that font's factor: the desktop's default face is wider than the
+  // one the places were drawn for, and would clip a long prompt.
+  const DrawnLayout layout(&dlg, QApplication::font());
   // Outer 300 x 130 with the usual frame: caption bar and borders take the rest.
-  dlg.setFixedSize(294, 101);
+  layout.FixSize(294, 101);
   auto* label = new QLabel(ToQt(prompt), &dlg);
+  label->setObjectName("InputPrompt");
   label->setTextFormat(Qt::PlainText);
-  label->setGeometry(10, 10, 280, 22);
+  layout.Place(label, 10, 10, 280, 22);
   auto* entry = new QLineEdit(ToQt(defaultText), &dlg);
   entry->setObjectName("InputEntry");
   entry->setMaxLength(9999);
-  entry->setGeometry(10, 32, 275, 21);
+  layout.Place(entry, 10, 32, 275, 21);
   entry->end(false);
   auto* ok = new QPushButton(QStringLiteral("Ok"), &dlg);
   ok->setObjectName("InputOk");
-  ok->setGeometry(110, 67, 80, 25);
+  layout.Place(ok, 110, 67, 80, 25);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect g = screen->geometry();
-    dlg.move(g.width() / 2 - 150, g.height() / 2 - 65);
+    dlg.move(g.width() / 2 - layout.Length(150), g.height() / 2 - layout.Length(65));
   }
   entry->setFocus();
+  // A dialog that opens hands its focus over as if by Tab, and a text field
+  // taking the focus by Tab selects its text; the caret belongs after it.
+  dlg.setWindowModality(Qt::ApplicationModal);
+  dlg.show();
+  entry->end(false);
   if (dlg.exec() != QDialog::Accepted) return {};
   return FromQt(entry->text());
 }
@@ -123,14 +132,14 @@ IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>
   QDialog dlg(DialogParent(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   dlg.setObjectName("IdFormatDialog");
   dlg.setWindowTitle(QStringLiteral("ID Formatierung"));
-  if (main_) dlg.setFont(main_->font());
-  dlg.setFixedSize(200, 125);
+  const DrawnLayout layout(&dlg, generalFont_);
+  layout.FixSize(200, 125);
   dlg.move(262, 230);
   auto* label = new QLabel(QStringLiteral("Format: XYZ-001"), &dlg);
   label->setObjectName("FormatSample");
   label->setAlignment(Qt::AlignCenter);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label->setGeometry(10, 10, 180, 20);
+  layout.Place(label, 10, 10, 180, 20);
   auto* slider = new QSlider(Qt::Horizontal, &dlg);
   slider->setObjectName("DigitsSlider");
   slider->setRange(2, 5);
@@ -138,23 +147,28 @@ IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>
   slider->setTickPosition(QSlider::TicksBelow);
   slider->setTickInterval(1);
   slider->setPageStep(1);
-  slider->setGeometry(10, 40, 180, 22);
+  layout.Place(slider, 10, 40, 180, 22);
   auto* box = new QCheckBox(QStringLiteral("Neue ID-Nummern generieren"), &dlg);
   box->setObjectName("NewNumbersBox");
-  // Centred; a caption wider than the table's 180 pixels may use the margins,
-  // and a narrower cut of the face when even they are not enough.
+  // Centred in its place; a caption wider than the place may use the margins
+  // but for two pixels, and a narrower cut of the face when even they are not enough.
+  layout.Place(box, 10, 70, 180, 20);
+  const int room = layout.Length(200) - 2 * layout.Length(2);
   for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-    if (box->sizeHint().width() <= 196) break;
+    if (box->sizeHint().width() <= room) break;
     QFont f = box->font();
     f.setStretch(stretch);
     box->setFont(f);
   }
-  const int boxWidth = std::min(196, box->sizeHint().width());
-  box->setGeometry(std::min(10, (200 - boxWidth) / 2) + std::max(0, (180 - boxWidth) / 2), 70, boxWidth, 20);
+  const int boxWidth = std::min(room, box->sizeHint().width());
+  const QRect place = box->geometry();
+  box->setGeometry(boxWidth <= place.width() ? place.x() + (place.width() - boxWidth) / 2
+                                             : (layout.Length(200) - boxWidth) / 2,
+                   place.y(), boxWidth, place.height());
   auto* start = new QPushButton(QStringLiteral("Formatierung starten"), &dlg);
   start->setObjectName("StartFormattingButton");
   start->setAutoDefault(false);
-  start->setGeometry(10, 95, 180, 25);
+  layout.Place(start, 10, 95, 180, 25);
   connect(start, &QPushButton::clicked, &dlg, &QDialog::accept);
   connect(slider, &QSlider::valueChanged, &dlg, [&](int v) { label->setText(ToQt(sample(v))); });
   Register(DigitsSlider, slider);
@@ -169,7 +183,7 @@ IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>
 
 void QtScreen::OpenProgressWindow(const std::string& title, int steps) {
   if (progress_) CloseProgressWindow(ProgressWindowId, false);
-  progress_ = std::make_unique<ProgressWindow>();
+  progress_ = std::make_unique<ProgressWindow>(generalFont_);
   progress_->frame->setTitle(ToQt(title));
   progress_->SetSteps(steps);
   Register(ProgressFrame, progress_->frame);
@@ -179,7 +193,7 @@ void QtScreen::OpenProgressWindow(const std::string& title, int steps) {
   QRect over = main_ && main_->isVisible() ? main_->frameGeometry()
                : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                   : QRect(0, 0, 800, 600);
-  progress_->move(over.center() - QPoint(150, 70));
+  progress_->move(over.center() - QPoint(progress_->width() / 2, progress_->height() / 2));
   progress_->show();
   progress_->raise();
   progress_->activateWindow();

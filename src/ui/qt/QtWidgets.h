@@ -19,6 +19,7 @@
 
 #include "ui/Screen.h"
 #include "ui/qt/QtScreen.h"
+#include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/RecordListModel.h"
 
@@ -117,26 +118,27 @@ class SmallButton : public QAbstractButton {
 // Progress window (window 4).
 class ProgressWindow : public QWidget {
  public:
-  ProgressWindow()
+  explicit ProgressWindow(const QFont& font)
       : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("ProgressWindow");
     setWindowTitle(QStringLiteral("Operation in progress..."));
-    setFixedSize(300, 141);
+    const qt::DrawnLayout layout(this, font);
+    layout.FixSize(300, 141);
     frame = new QGroupBox(this);
     frame->setObjectName("ProgressFrame");
-    frame->setGeometry(10, 10, 280, 110);
+    layout.Place(frame, 10, 10, 280, 110);
     text = new QLabel(QStringLiteral("Bitte warten..."), this);
     text->setObjectName("ProgressText");
     text->setTextFormat(Qt::PlainText);
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    text->setGeometry(20, 30, 260, 20);
+    layout.Place(text, 20, 30, 260, 20);
     bar = new QProgressBar(this);
     bar->setObjectName("ProgressBar");
     bar->setTextVisible(false);
-    bar->setGeometry(20, 60, 260, 20);
+    layout.Place(bar, 20, 60, 260, 20);
     button = new QPushButton(QStringLiteral("Fenster schliessen"), this);
     button->setObjectName("ProgressCloseButton");
-    button->setGeometry(20, 100, 260, 30);
+    layout.Place(button, 20, 100, 260, 30);
     button->setEnabled(false);
   }
   void SetSteps(int steps) {

@@ -11,11 +11,29 @@
 #include <QStringListModel>
 #include <QTableView>
 
+#include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
 
 namespace lorvik {
 using namespace lorvik::qt;
+
+namespace {
+constexpr int kDrawnWidth = 200, kDrawnHeight = 250;
+
+// The program places the window for its drawn size: its right edge beside the
+// cursor, its top just above it, inside the work area. A grown window keeps
+// that right edge and top and stays inside the work area the same way.
+QPoint GrownPlace(QPoint drawn, QSize grown, const ScreenRect& area) {
+  if (grown == QSize(kDrawnWidth, kDrawnHeight)) return drawn;
+  int x = drawn.x() - (grown.width() - kDrawnWidth), y = drawn.y();
+  if (x + grown.width() > area.right) x = area.right - grown.width() - 10;
+  if (x < area.left) x = area.left + 10;
+  if (y + grown.height() > area.bottom) y = area.bottom - grown.height() - 10;
+  if (y < area.top) y = area.top + 10;
+  return {x, y};
+}
+}  // namespace
 
 ScreenPoint QtScreen::CursorPosition() {
   const QPoint p = QCursor::pos();
@@ -36,8 +54,8 @@ ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std
   QDialog dlg(DialogParent(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   dlg.setObjectName("ValueListWindow");
   dlg.setWindowTitle(ToQt(title));
-  if (main_) dlg.setFont(main_->font());
-  dlg.setFixedSize(200, 250);
+  const DrawnLayout layout(&dlg, generalFont_);
+  layout.FixSize(kDrawnWidth, kDrawnHeight);
 
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(values.size()));
@@ -50,21 +68,21 @@ ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std
   list->verticalHeader()->hide();
   list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
-  list->setColumnWidth(0, 400);
+  list->setColumnWidth(0, layout.Length(400));
   list->setShowGrid(true);
   list->setWordWrap(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setTabKeyNavigation(false);
-  list->setGeometry(0, 0, 200, 197);
+  layout.Place(list, 0, 0, 200, 197);
 
   auto* entry = new QLineEdit(&dlg);
   entry->setObjectName("ValueEntryField");
-  entry->setGeometry(0, 198, 200, 23);
+  layout.Place(entry, 0, 198, 200, 23);
   auto* accept = new QPushButton(QStringLiteral("\u00DCbernehmen"), &dlg);
   accept->setObjectName("AcceptButton");
-  accept->setGeometry(0, 224, 200, 25);
+  layout.Place(accept, 0, 224, 200, 25);
   accept->setDefault(true);  // Enter accepts, in the list as in the entry field
   connect(accept, &QPushButton::clicked, &dlg, &QDialog::accept);
   connect(list, &QTableView::doubleClicked, &dlg, [&](const QModelIndex& index) {
@@ -74,7 +92,7 @@ ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std
   Register(ValueListView, list);
   Register(ValueEntryField, entry);
   Register(AcceptButton, accept);
-  dlg.move(x, y);
+  dlg.move(GrownPlace(QPoint(x, y), dlg.size(), DesktopWorkArea()));
   entry->setFocus();
   ValueListAnswer answer;
   answer.accepted = dlg.exec() == QDialog::Accepted;
