@@ -10,6 +10,7 @@
 #include "records/IdNumbering.h"
 #include "records/Record.h"
 #include "records/Save.h"
+#include "shell/DocumentLink.h"
 #include "shell/EditorAssist.h"
 #include "snippet/Snippet.h"
 
@@ -43,6 +44,7 @@ class Program final : public Commands {
   }
   void OpenEditorPopup(App& app) override { lorvik::OpenEditorPopup(app); }
   void OpenEditorLink(App& app, const std::string& link) override { lorvik::OpenEditorLink(app, link); }
+  void OpenDocumentLink(App& app, const std::string& id) override { lorvik::OpenDocumentLink(app, id); }
   void ShowRecordSheet(App& app, const std::string& id, int target) override {
     lorvik::ShowRecordSheet(app, id, target);
   }

@@ -29,6 +29,7 @@ class Commands {
                                  const std::string& field, int targetGadget) = 0;
   virtual void OpenEditorPopup(App& app) = 0;
   virtual void OpenEditorLink(App& app, const std::string& link) = 0;
+  virtual void OpenDocumentLink(App& app, const std::string& id) = 0;
   virtual void ShowRecordSheet(App& app, const std::string& id, int target) = 0;
   virtual void ExportRecords(App& app) = 0;
   virtual void ImportRecords(App& app) = 0;

@@ -159,10 +159,11 @@ void DispatchMenu(App& app, int item) {
     case PopupShow: app.commands->ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
     case PopupDelete: app.commands->MarkDeleted(app, st.currentKey); break;
     case PopupReferencesHere: app.commands->ListReferencesTo(app, st.currentKey); break;
+    case PopupOpenLink: app.commands->OpenDocumentLink(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
-    default: break;  // item 53 and the disabled tree items have no command
+    default: break;  // the disabled tree items have no command
   }
 }
 

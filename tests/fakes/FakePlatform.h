@@ -31,6 +31,7 @@ class FakePlatform : public Platform {
  public:
   std::string clipboard;
   std::vector<std::string> opened;  // "target|workdir"
+  bool shellOpenResult = true;      // false: the desktop's handler refuses
   std::vector<std::string> processes;
   MemorySettingsStore settings;
   LockResult lockResult = LockResult::Acquired;
@@ -45,7 +46,7 @@ class FakePlatform : public Platform {
   std::string ClipboardText() override { return clipboard; }
   bool ShellOpen(const std::string& target, const std::string& workingDir) override {
     opened.push_back(target + "|" + workingDir);
-    return true;
+    return shellOpenResult;
   }
   std::string TempDir() override { return tempDir; }
   int64_t FileSize(const std::string& path) override;

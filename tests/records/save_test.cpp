@@ -250,6 +250,30 @@ TEST_F(SaveTest, AfterASearchTheSaveListsAllRecords) {
   EXPECT_EQ(s.G(RecordList).highlightedRow, 1);
 }
 
+// Files made elsewhere carry a structure and a document link that the editor
+// does not show; editing and saving the record must not drop them.
+TEST_F(SaveTest, SavingAgainKeepsTheStructureAndTheDocumentLink) {
+  t.Put("2004-001", "alt", "", "", "", "", 0, 7);
+  t.db.Exec("UPDATE KXDATA SET STRUCT_ID = 3 WHERE ID = ?", {"2004-001"});
+  t.db.Exec("INSERT INTO KXDATA_LINK (LID, LINK) VALUES (7, ?)", {"C:\\Dokumente\\Vertrag.pdf"});
+  t.db.Exec("INSERT INTO KXDATA_STRUCT (TID, STRUCT) VALUES (3, ?)", {"Vertr\xE4ge"});
+  // A row 0 that LINK_ID 0 must not pick up.
+  t.db.Exec("INSERT INTO KXDATA_LINK (LID, LINK) VALUES (0, ?)", {"/null.pdf"});
+  Edit("2004-001", "neu");
+  SaveRecord(app, "2004-001");
+  EXPECT_EQ(Stored("TITLE", "2004-001"), "neu");
+  EXPECT_EQ(t.Scalar("SELECT LINK FROM KXDATA, KXDATA_LINK WHERE LINK_ID = LID AND ID = ?", {"2004-001"}),
+            "C:\\Dokumente\\Vertrag.pdf");
+  EXPECT_EQ(t.Scalar("SELECT STRUCT FROM KXDATA, KXDATA_STRUCT WHERE STRUCT_ID = TID AND ID = ?", {"2004-001"}),
+            "Vertr\xE4ge");
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_LINK"), 2);  // no second row for the same text
+  // A record without them still gets none, whatever row 0 holds.
+  Edit("2003-001", "Willkommen");
+  SaveRecord(app, "2003-001");
+  EXPECT_EQ(Stored("LINK_ID", "2003-001"), "0");
+  EXPECT_EQ(Stored("STRUCT_ID", "2003-001"), "0");
+}
+
 TEST_F(SaveTest, StoreRecordWritesStructureAndLinkLookups) {
   EXPECT_EQ(StoreRecord(app, "2003-009", "T", "S", "Q", "K", "A", "Gruppe", "/pfad/datei.pdf"), 0);
   EXPECT_EQ(t.Scalar("SELECT STRUCT FROM KXDATA, KXDATA_STRUCT WHERE STRUCT_ID = TID AND ID = ?", {"2003-009"}),

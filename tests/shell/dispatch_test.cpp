@@ -37,6 +37,7 @@ class RecordingCommands : public Commands {
   }
   void OpenEditorPopup(App&) override { Add("OpenEditorPopup()"); }
   void OpenEditorLink(App&, const std::string& link) override { Add("OpenEditorLink(" + link + ")"); }
+  void OpenDocumentLink(App&, const std::string& id) override { Add("OpenDocumentLink(" + id + ")"); }
   void ShowRecordSheet(App&, const std::string& id, int target) override {
     Add("ShowRecordSheet(" + id + "," + std::to_string(target) + ")");
   }
@@ -103,7 +104,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Menu, PopupShow, 0, -1, "ShowRecordSheet(2003-001,2)"},
       {EventKind::Menu, PopupDelete, 0, -1, "MarkDeleted(2003-001)"},
       {EventKind::Menu, PopupReferencesHere, 0, -1, "ListReferencesTo(2003-001)"},
-      {EventKind::Menu, PopupOpenLink, 0, -1, ""},
+      {EventKind::Menu, PopupOpenLink, 0, -1, "OpenDocumentLink(2003-001)"},
       {EventKind::Key, KeyEnter, 0, SearchTextField, "ListRecords(TITLE,Wort)"},
       {EventKind::Key, KeyEnter, 0, IdField, "CheckIdField()"},
       {EventKind::Key, KeyEnter, 0, ContentEditor, ""},

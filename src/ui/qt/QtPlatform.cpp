@@ -27,14 +27,22 @@ std::string QtPlatform::ClipboardText() {
 bool QtPlatform::ShellOpen(const std::string& target, const std::string& workingDir) {
   const QString t = ToQt(target).trimmed();
   if (t.isEmpty()) return false;
-  static const char* const kSchemes[] = {"http://", "https://", "mailto:", "file://", "ftp://"};
+  static const char* const kSchemes[] = {"http://", "https://", "mailto:", "ftp://"};
   for (const char* s : kSchemes)
     if (t.startsWith(QLatin1String(s), Qt::CaseInsensitive)) return QDesktopServices::openUrl(QUrl(t));
   if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
     return QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + t));
   QString path = t;
-  if (QFileInfo(path).isRelative() && !workingDir.empty()) path = QDir(ToQt(workingDir)).filePath(path);
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    path = QUrl(t).toLocalFile();
+  } else if (QFileInfo(path).isRelative() && !workingDir.empty()) {
+    path = QDir(ToQt(workingDir)).filePath(path);
+  }
+  // The handler runs detached and would fail out of sight: a file that is not
+  // there is refused here, so the caller can tell the user.
+  const QFileInfo file(path);
+  if (path.isEmpty() || !file.exists()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 }  // namespace lorvik
