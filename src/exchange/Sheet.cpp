@@ -13,6 +13,25 @@ namespace {
 
 const char kRightsNotice[] = "- (c) Lorvik-Team, Alle Rechte vorbehalten";
 
+// The sheet's path is file-system bytes (UTF-8), while the opener reads its
+// target as stored text (Windows-1252); as a file URL with every other byte
+// percent-encoded the path is plain ASCII and means the same to both.
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
 std::string JoinLines(std::initializer_list<std::string> lines, bool breakAfterLast) {
   std::string out;
   std::size_t i = 0;
@@ -136,7 +155,7 @@ void ShowRecordSheet(App& app, const std::string& requested, int target) {
       const std::string path = SheetFilePath(app, id, target);
       if (path.empty() || !WriteSheetFile(path, sheet)) return;
       if (target == SheetToHtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
-      app.platform.ShellOpen(path, app.platform.TempDir());
+      app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;
     }
     case SheetToClipboard:

@@ -46,8 +46,20 @@ TEST_F(SheetTest, TextFileHoldsTheFilledTemplateAndIsOpened) {
   ShowRecordSheet(app, "2003-007", SheetToTextFile);
   EXPECT_EQ(Slurp(Temp("~Lorvik_2003-007.txt")), TextSheet("2003-007", "Titel", "Autor", "Wort", "Quelle",
                                                             "Zeile 1\r\nZeile 2"));
-  EXPECT_EQ(t.platform.opened, (std::vector<std::string>{Temp("~Lorvik_2003-007.txt") + "|" + t.dir.Path()}));
+  EXPECT_EQ(t.platform.opened,
+            (std::vector<std::string>{"file://" + Temp("~Lorvik_2003-007.txt") + "|" + t.dir.Path()}));
   EXPECT_TRUE(s.messages.empty());
+}
+
+// The file is named in UTF-8 on disk; the opener gets it as a file URL whose
+// bytes outside plain letters, digits and "-._~/" are percent-encoded, so the
+// name survives the opener's Windows-1252 reading.
+TEST_F(SheetTest, AnIdWithAnUmlautOrBlankReachesTheOpenerAsAnEncodedFileUrl) {
+  t.Put("M\xFCller 1", "T", "A", "W", "Q", "S");
+  ShowRecordSheet(app, "M\xFCller 1", SheetToTextFile);
+  EXPECT_EQ(Slurp(Temp("~Lorvik_M\xC3\xBCller 1.txt")), TextSheet("M\xFCller 1", "T", "A", "W", "Q", "S"));
+  EXPECT_EQ(t.platform.opened,
+            (std::vector<std::string>{"file://" + Temp("~Lorvik_M%C3%BCller%201.txt") + "|" + t.dir.Path()}));
 }
 
 TEST_F(SheetTest, AnEmptyIdWithAnEmptyIdFieldGivesTheBareTemplate) {
@@ -81,7 +93,7 @@ TEST_F(SheetTest, HtmlSheetBreaksFieldLinesAndEscapesNothing) {
             "\t<tr><td><b>Zusammenfassung:</b><br>a<br>\nb</td></tr>\r\n"
             "</table>\r\n</body>\r\n</html>\r\n");
   EXPECT_TRUE(s.messages.empty());  // warnings off: no hint
-  EXPECT_EQ(t.platform.opened, (std::vector<std::string>{Temp("~Lorvik_H-1.html") + "|" + t.dir.Path()}));
+  EXPECT_EQ(t.platform.opened, (std::vector<std::string>{"file://" + Temp("~Lorvik_H-1.html") + "|" + t.dir.Path()}));
 }
 
 TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {

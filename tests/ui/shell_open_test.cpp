@@ -50,6 +50,7 @@ class ShellOpenTest : public ::testing::Test {
 TEST_F(ShellOpenTest, ADocumentThatIsThereReachesTheHandlerAsOneFileUrl) {
   Make("Bericht 2003.pdf");
   Make("a; rm -rf ~ $(id).pdf");
+  Make(QString::fromUtf8("M\xC3\xBCller.txt"));
   struct Case {
     std::string target;
     QString url;
@@ -59,6 +60,8 @@ TEST_F(ShellOpenTest, ADocumentThatIsThereReachesTheHandlerAsOneFileUrl) {
       {"file://" + folder + "Bericht%202003.pdf", FileUrl("Bericht%202003.pdf")},
       {"file:" + folder + "Bericht 2003.pdf", FileUrl("Bericht%202003.pdf")},
       {folder + "a; rm -rf ~ $(id).pdf", FileUrl("a;%20rm%20-rf%20~%20$(id).pdf")},
+      // A sheet file named in UTF-8, handed over as an encoded file URL.
+      {"file://" + folder + "M%C3%BCller.txt", FileUrl("M%C3%BCller.txt")},
   };
   for (const Case& c : cases) {
     recorder.urls.clear();
