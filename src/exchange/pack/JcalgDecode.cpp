@@ -322,12 +322,14 @@ void Decoder::FastCodes() {
       RefillWord(bits, have, in);
       const std::uint64_t x = bits;
       if ((x >> 63) != 0 || ((x >> 61) == 1 && ((x >> 57) & 0xFu) != 0)) {
-        // Single bytes: literals, zero bytes and one-byte copies in any mix.
-        do {
+        // Single bytes: literals, zero bytes and one-byte copies in any mix,
+        // three to a refill (at most 27 bits), so that the refill stays off the
+        // path from one code to the next.
+        auto single = [&] {
           const std::uint64_t y = bits;
           const bool lit = (y >> 63) != 0;
           const unsigned v = static_cast<unsigned>(y >> 57) & 0xFu;
-          if (!lit && ((y >> 61) != 1 || v == 0)) break;
+          if (!lit && ((y >> 61) != 1 || v == 0)) return false;
           const auto litValue = static_cast<std::uint8_t>(((y << 1) >> (64 - litBits)) + litBase);
           const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
           dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
@@ -335,8 +337,13 @@ void Decoder::FastCodes() {
           const unsigned step = lit ? litBits + 1 : 7;
           bits <<= step;
           have -= step;
+          return true;
+        };
+        single();
+        do {
+          if (!single() || !single()) break;
           RefillWord(bits, have, in);
-        } while (at < hotEnd && inEnd - in >= kHotInput);
+        } while (single() && at < hotEnd && inEnd - in >= kHotInput);
         continue;
       }
       if ((x >> 62) & 1u) {  // "01"
@@ -347,7 +354,9 @@ void Decoder::FastCodes() {
         y <<= g.used;
         c -= g.used;
         const std::uint8_t* p = in;
-        RefillWord(y, c, p);
+        // Short offsets leave enough bits for the rest; only a long first gamma
+        // needs the next word.
+        if (c < kBits + kShortGammaBits) RefillWord(y, c, p);
         std::uint64_t offset = last;
         if (g.value != 2) {
           offset = (std::uint64_t{g.value - 3u} << kBits) + (y >> (64 - kBits));
