@@ -181,8 +181,8 @@ struct Decoder {
 // Gamma codes of at most 12 bits (values 2 to 127) by their leading 12 bits:
 // value and bits used, or 0 when the code is longer.
 struct ShortGamma {
-  std::uint8_t value;
   std::uint8_t used;
+  std::uint8_t value;
 };
 constexpr unsigned kShortGammaBits = 12;
 constexpr auto kShortGamma = [] {
@@ -192,7 +192,7 @@ constexpr auto kShortGamma = [] {
     for (unsigned b = 0; b < kShortGammaBits; b += 2) {
       v = (v << 1) | ((top >> (kShortGammaBits - 1 - b)) & 1u);
       if (((top >> (kShortGammaBits - 2 - b)) & 1u) == 0) {
-        t[top] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(b + 2)};
+        t[top] = {static_cast<std::uint8_t>(b + 2), static_cast<std::uint8_t>(v)};
         break;
       }
     }
