@@ -179,7 +179,8 @@ struct Decoder {
 // Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
 // without a loop over single bits; false when it is not wholly there or too long.
 // Gamma codes of at most 12 bits (values 2 to 127) by their leading 12 bits:
-// value and bits used, or 0 when the code is longer.
+// bits used (0 when the code is longer) and value. The count comes first: the
+// next code waits for it, and a low byte is the quicker to take.
 struct ShortGamma {
   std::uint8_t used;
   std::uint8_t value;
@@ -382,7 +383,13 @@ void Decoder::FastCodes() {
         bits <<= 12;
         have -= 12;
         last = o;
-        HotCopy(dst + at, o, len);
+        // One 8-byte move: wider ones would more often straddle the stores of
+        // the codes just before and wait for them to reach the cache.
+        if (o >= 8) {
+          std::memcpy(dst + at, dst + at - o, 8);
+        } else {
+          HotCopy(dst + at, o, len);
+        }
         at += len;
         continue;
       }
