@@ -319,7 +319,7 @@ void Decoder::FastCodes() {
 
   for (;;) {
     if (at >= stop) break;
-    while (hot && at < hotEnd && at >= 16 && inEnd - in >= kHotInput) {
+    if (hot && at >= 16) while (at < hotEnd && inEnd - in >= kHotInput) {
       RefillWord(bits, have, in);
       const std::uint64_t x = bits;
       if ((x >> 63) != 0 || ((x >> 61) == 1 && ((x >> 57) & 0xFu) != 0)) {
