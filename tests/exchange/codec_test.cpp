@@ -105,6 +105,23 @@ TEST_P(FormTest, DecodesExactly) {
   EXPECT_EQ(d.bytes, want);
 }
 
+// The same code far from both ends of the room and of the stream, where the
+// decoder takes it by its quickest way: after a literal-width code (which yields
+// nothing) and before 80 zero bytes.
+TEST_P(FormTest, DecodesExactlyFarFromTheEnds) {
+  StreamBuilder b;
+  b.Raw(History(), 0, History().size() / 256).Width8();
+  GetParam().body(b);
+  for (int i = 0; i < 80; ++i) b.Zero();
+  b.End();
+  Bytes want = GetParam().expected();
+  want.resize(want.size() + 80, 0);
+  const Bytes stream = b.Build(static_cast<std::uint32_t>(want.size()), JcalgChecksum(want));
+  const Decoded d = Decode(stream, want.size());
+  ASSERT_EQ(d.error, JcalgError::kNone);
+  EXPECT_EQ(d.bytes, want);
+}
+
 // A long phrase with G >= 3 at `offset` under K = 8 and its stored length 2: the
 // copy is 2 plus the band's bonus.
 FormCase LongBand(const char* name, std::uint32_t offset, std::size_t bonus) {

@@ -9,19 +9,29 @@
 
 namespace lorvik {
 
+namespace {
+
+inline std::uint32_t ChecksumWords(std::uint32_t acc, const std::uint8_t* p, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; i += 4) {
+    const std::uint32_t w = jcalg::LoadLe32(p + i);
+    acc += w;
+    acc ^= std::rotl(w, 1) + 1u;
+  }
+  return acc;
+}
+
+// The tail is folded in as the last whole word, overlapping the one before.
+inline std::uint32_t ChecksumTail(std::uint32_t acc, const std::uint8_t* p, std::size_t n) {
+  if (n % 4 == 0) return acc;
+  return ChecksumWords(acc, p + n - 4, 0, 4);
+}
+
+}  // namespace
+
 std::uint32_t JcalgChecksum(std::span<const std::uint8_t> data) {
   const std::size_t n = data.size();
   if (n < 4) return 0;
-  std::uint32_t acc = 0;
-  auto step = [&acc](std::uint32_t w) {
-    acc += w;
-    acc ^= std::rotl(w, 1) + 1u;
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) step(jcalg::LoadLe32(data.data() + i));
-  // The tail is folded in as the last whole word, overlapping the one before.
-  if (n % 4 != 0) step(jcalg::LoadLe32(data.data() + n - 4));
-  return acc;
+  return ChecksumTail(ChecksumWords(0, data.data(), 0, n & ~std::size_t{3}), data.data(), n);
 }
 
 namespace {
@@ -72,6 +82,19 @@ struct Decoder {
   std::uint8_t base = 0;
   std::uint64_t lastOffset = 1;
   unsigned k = 8;
+
+  // The checksum runs right behind the decoder, a slice at a time, while the
+  // output is still in the cache; `summed` is where it stands (a multiple of 4).
+  bool summing = false;
+  std::uint32_t sum = 0;
+  std::size_t summed = 0;
+
+  void FoldSum() {
+    const std::size_t whole = pos & ~std::size_t{3};
+    if (!summing || whole <= summed) return;
+    sum = ChecksumWords(sum, out, summed, whole);
+    summed = whole;
+  }
 
   void Refill() {
     while (cnt <= 32 && iend - ip >= 4) {
@@ -156,10 +179,11 @@ struct Decoder {
 // Reads an interleaved gamma code from the left-aligned bits x (c of them valid)
 // without a loop over single bits; false when it is not wholly there or too long.
 // Gamma codes of at most 12 bits (values 2 to 127) by their leading 12 bits:
-// value and bits used, or 0 when the code is longer.
+// bits used (0 when the code is longer) and value. The count comes first: the
+// next code waits for it, and a low byte is the quicker to take.
 struct ShortGamma {
-  std::uint8_t value;
   std::uint8_t used;
+  std::uint8_t value;
 };
 constexpr unsigned kShortGammaBits = 12;
 constexpr auto kShortGamma = [] {
@@ -169,7 +193,7 @@ constexpr auto kShortGamma = [] {
     for (unsigned b = 0; b < kShortGammaBits; b += 2) {
       v = (v << 1) | ((top >> (kShortGammaBits - 1 - b)) & 1u);
       if (((top >> (kShortGammaBits - 2 - b)) & 1u) == 0) {
-        t[top] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(b + 2)};
+        t[top] = {static_cast<std::uint8_t>(b + 2), static_cast<std::uint8_t>(v)};
         break;
       }
     }
@@ -221,11 +245,60 @@ inline unsigned LiteralRun(std::uint64_t x, unsigned c, std::uint8_t base, std::
   return std::min<unsigned>(static_cast<unsigned>(std::countr_one(flags)), whole);
 }
 
+// Output the checksum folds in one go, and the input/output margins the hot
+// loop keeps so that it can load and store whole words without a check.
+constexpr std::size_t kSumSlice = 64 * 1024;
+constexpr std::size_t kHotRoom = 64;
+constexpr std::ptrdiff_t kHotInput = 8;
+
+// Takes one more code word when at most 32 bits are left, without a branch; the
+// caller has made sure that a whole word is there to load.
+inline void RefillWord(std::uint64_t& bits, unsigned& have, const std::uint8_t*& in) {
+  const std::uint64_t take = 0 - static_cast<std::uint64_t>(have <= 32);
+  bits |= ((static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << 32) >> (have & 63u)) & take;
+  have += 32u & static_cast<unsigned>(take);
+  in += 4u & static_cast<unsigned>(take);
+}
+
+inline unsigned LongBonus(std::uint64_t offset) {
+  return 4u * (offset < 128) + (offset >= 639) + (offset >= 14335) + (offset >= 65536);
+}
+
+// Copies len bytes from offset back to d, 0 < offset, with at least len + 16
+// bytes of room at d: whole 16- or 8-byte moves where the source lies far
+// enough back, the pattern byte by byte where it repeats.
+inline void HotCopy(std::uint8_t* d, std::size_t offset, std::size_t len) {
+  const std::uint8_t* s = d - offset;
+  std::uint8_t* const end = d + len;
+  if (offset >= 16) {
+    do {
+      std::memcpy(d, s, 16);
+      d += 16;
+      s += 16;
+    } while (d < end);
+  } else if (offset >= 8) {
+    do {
+      std::memcpy(d, s, 8);
+      d += 8;
+      s += 8;
+    } while (d < end);
+  } else {
+    do {
+      *d++ = *s++;
+    } while (d < end);
+  }
+}
+
 // The common codes, decoded with as few checks as the bits at hand allow. It stops
 // at anything unusual (the end code, control codes, raw runs, the last bits of the
 // stream, an output that must grow or would fail); Step then handles that one code
-// with every check in place. The state lives in locals here: stores into the
-// output could otherwise alias it and force it through memory at every byte.
+// with every check in place. It also stops after a slice of output, so that the
+// checksum can follow. The state lives in locals here: stores into the output
+// could otherwise alias it and force it through memory at every byte.
+//
+// Far from both ends (whole words to load, a margin of room to scribble into) a
+// hot loop takes the common codes with fewer checks still; the careful loop
+// below takes the rest one code at a time.
 void Decoder::FastCodes() {
   std::uint64_t bits = buf;
   unsigned have = cnt;
@@ -239,8 +312,90 @@ void Decoder::FastCodes() {
   const unsigned litBits = width;
   const std::uint8_t litBase = base;
   const bool literals = haveWidth;
+  const std::size_t stop = std::min(room, at + kSumSlice);
+  const std::size_t hotEnd = std::min(stop, room > kHotRoom ? room - kHotRoom : 0);
+  // Every long phrase of the hot loop fits in the bits of two loads.
+  const bool hot = literals && kBits >= 1 && kBits <= 20;
 
   for (;;) {
+    if (at >= stop) break;
+    if (hot && at >= 16) while (at < hotEnd && inEnd - in >= kHotInput) {
+      RefillWord(bits, have, in);
+      const std::uint64_t x = bits;
+      if ((x >> 63) != 0 || ((x >> 61) == 1 && ((x >> 57) & 0xFu) != 0)) {
+        // Single bytes: literals, zero bytes and one-byte copies in any mix,
+        // three to a refill (at most 27 bits), so that the refill stays off the
+        // path from one code to the next.
+        auto single = [&] {
+          const std::uint64_t y = bits;
+          const bool lit = (y >> 63) != 0;
+          const unsigned v = static_cast<unsigned>(y >> 57) & 0xFu;
+          if (!lit && ((y >> 61) != 1 || v == 0)) return false;
+          const auto litValue = static_cast<std::uint8_t>(((y << 1) >> (64 - litBits)) + litBase);
+          const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
+          dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
+          ++at;
+          const unsigned step = lit ? litBits + 1 : 7;
+          bits <<= step;
+          have -= step;
+          return true;
+        };
+        single();
+        do {
+          if (!single() || !single()) break;
+          RefillWord(bits, have, in);
+        } while (single() && at < hotEnd && inEnd - in >= kHotInput);
+        continue;
+      }
+      if ((x >> 62) & 1u) {  // "01"
+        std::uint64_t y = x << 2;
+        unsigned c = have - 2;
+        const ShortGamma g = kShortGamma[y >> (64 - kShortGammaBits)];
+        if (g.used == 0) break;
+        y <<= g.used;
+        c -= g.used;
+        const std::uint8_t* p = in;
+        // Short offsets leave enough bits for the rest; only a long first gamma
+        // needs the next word.
+        if (c < kBits + kShortGammaBits) RefillWord(y, c, p);
+        std::uint64_t offset = last;
+        if (g.value != 2) {
+          offset = (std::uint64_t{g.value - 3u} << kBits) + (y >> (64 - kBits));
+          y <<= kBits;
+          c -= kBits;
+        }
+        const ShortGamma len = kShortGamma[y >> (64 - kShortGammaBits)];
+        if (len.used == 0) break;
+        const std::size_t total = len.value + (g.value != 2 ? LongBonus(offset) : 0);
+        if (offset - 1 >= at || total + 16 > room - at) break;
+        bits = y << len.used;
+        have = c - len.used;
+        in = p;
+        last = offset;
+        HotCopy(dst + at, static_cast<std::size_t>(offset), total);
+        at += total;
+        continue;
+      }
+      if (((x >> 61) & 1u) == 0) {  // "000"
+        const std::uint32_t o = static_cast<std::uint32_t>(x >> 54) & 0x7Fu;
+        const std::uint32_t len = (static_cast<std::uint32_t>(x >> 52) & 3u) + 2;
+        if (o == 0 || o > at) break;
+        bits <<= 12;
+        have -= 12;
+        last = o;
+        // One 8-byte move: wider ones would more often straddle the stores of
+        // the codes just before and wait for them to reach the cache.
+        if (o >= 8) {
+          std::memcpy(dst + at, dst + at - o, 8);
+        } else {
+          HotCopy(dst + at, o, len);
+        }
+        at += len;
+        continue;
+      }
+      break;
+    }
+
     if (have <= 32 && inEnd - in >= 4) {
       bits |= static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << (32 - have);
       have += 32;
@@ -441,6 +596,7 @@ JcalgError DecodeCodes(Decoder& d) {
   bool done = false;
   for (;;) {
     d.FastCodes();
+    d.FoldSum();
     if (const JcalgError err = d.Step(done); err != JcalgError::kNone) return err;
     if (done) return JcalgError::kNone;
   }
@@ -458,14 +614,17 @@ bool ReadHeader(std::span<const std::uint8_t> stream, Header& h) {
   return true;
 }
 
-JcalgError Finish(const Header& h, const Decoder& d) {
+JcalgError Finish(const Header& h, Decoder& d) {
   if (d.pos != h.length) return JcalgError::kLengthMismatch;
-  if (h.checksum != 0 && JcalgChecksum({d.out, d.pos}) != h.checksum) return JcalgError::kChecksum;
+  if (h.checksum == 0) return JcalgError::kNone;
+  d.FoldSum();
+  const std::uint32_t sum = d.pos < 4 ? 0 : ChecksumTail(d.sum, d.out, d.pos);
+  if (sum != h.checksum) return JcalgError::kChecksum;
   return JcalgError::kNone;
 }
 
-Decoder MakeDecoder(std::span<const std::uint8_t> stream, std::uint8_t* out, std::size_t cap,
-                    std::size_t limit, std::string* growable) {
+Decoder MakeDecoder(std::span<const std::uint8_t> stream, std::uint32_t checksum, std::uint8_t* out,
+                    std::size_t cap, std::size_t limit, std::string* growable) {
   Decoder d;
   d.ip = stream.data() + kJcalgHeaderBytes;
   d.iend = stream.data() + stream.size();
@@ -473,6 +632,7 @@ Decoder MakeDecoder(std::span<const std::uint8_t> stream, std::uint8_t* out, std
   d.cap = cap;
   d.limit = limit;
   d.growable = growable;
+  d.summing = checksum != 0;
   return d;
 }
 
@@ -482,7 +642,7 @@ JcalgDecodeResult JcalgDecode(std::span<const std::uint8_t> stream, std::span<st
   Header h;
   if (!ReadHeader(stream, h)) return {0, JcalgError::kSignature};
   if (h.length > room.size()) return {0, JcalgError::kNoRoom};
-  Decoder d = MakeDecoder(stream, room.data(), h.length, h.length, nullptr);
+  Decoder d = MakeDecoder(stream, h.checksum, room.data(), h.length, h.length, nullptr);
   JcalgError err = DecodeCodes(d);
   if (err == JcalgError::kNone) err = Finish(h, d);
   if (err != JcalgError::kNone) return {0, err};
@@ -503,7 +663,7 @@ JcalgError JcalgDecodeTo(std::span<const std::uint8_t> stream, std::size_t expec
   } catch (const std::exception&) {
     return JcalgError::kNoMemory;
   }
-  Decoder d = MakeDecoder(stream, reinterpret_cast<std::uint8_t*>(out.data()), first, h.length, &out);
+  Decoder d = MakeDecoder(stream, h.checksum, reinterpret_cast<std::uint8_t*>(out.data()), first, h.length, &out);
   JcalgError err = DecodeCodes(d);
   if (err == JcalgError::kNone) err = Finish(h, d);
   if (err != JcalgError::kNone) {
