@@ -305,6 +305,49 @@ TEST(JcalgEncode, UsesTheCheapCodeForms) {
   EXPECT_EQ(seen[static_cast<int>(Code::kEnd)], 1);
 }
 
+// The smallest window is the level for fast reading: single bytes are literals
+// (zero bytes keep their own code), and a phrase must save more than a literal
+// and two bits. Among 7-bit literals (8 bits each) no two-byte phrase does: the
+// cheapest, a repeat, takes 6 bits and saves 10. One step up the same bytes do
+// get those codes, so the source really offers them.
+TEST(JcalgEncode, TheSmallestWindowKeepsLiteralsInRuns) {
+  Bytes src;
+  const Bytes t = Ascii(3000);
+  src.insert(src.end(), t.begin(), t.end());
+  for (int i = 0; i < 300; ++i) {
+    src.push_back(0);
+    src.push_back(static_cast<std::uint8_t>(0x90 + i % 7));
+    src.push_back(static_cast<std::uint8_t>(0x90 + i % 7));
+    const Bytes r = Noise(3, i);
+    src.insert(src.end(), r.begin(), r.end());
+  }
+  struct Seen {
+    int copyOne = 0, zero = 0, twoBytePhrases = 0, phrases = 0;
+  };
+  auto count = [&](std::uint32_t window) {
+    const auto stream = JcalgEncode(src, window, SIZE_MAX);
+    EXPECT_TRUE(stream);
+    Seen seen;
+    if (!stream) return seen;
+    for (const auto& c : TraceCodes(*stream)) {
+      if (c.code == Code::kCopyOne) ++seen.copyOne;
+      if (c.code == Code::kZero) ++seen.zero;
+      if (c.code == Code::kRepPhrase || c.code == Code::kLongPhrase || c.code == Code::kShortPhrase) {
+        ++seen.phrases;
+        if (c.b == 2 && c.pos < 2048) ++seen.twoBytePhrases;  // inside the text's 7-bit literals
+      }
+    }
+    return seen;
+  };
+  const Seen fast = count(1024), next = count(2048);
+  EXPECT_EQ(fast.copyOne, 0);
+  EXPECT_EQ(fast.twoBytePhrases, 0);
+  EXPECT_GT(fast.zero, 0);
+  EXPECT_GT(fast.phrases, 0);
+  EXPECT_GT(next.copyOne, 0);
+  EXPECT_GT(next.twoBytePhrases, 0);
+}
+
 TEST(JcalgEncode, LargerWindowsCompressAtLeastAsWell) {
   const Bytes src = Mixed(300000);
   std::size_t previous = SIZE_MAX;
