@@ -289,6 +289,26 @@ inline void HotCopy(std::uint8_t* d, std::size_t offset, std::size_t len) {
   }
 }
 
+// One literal, zero byte or one-byte copy from the left-aligned bits (at least
+// 10 of them at hand, 14 bytes of output behind `at`, room for one more byte),
+// chosen by selection rather than by a branch per code form; false, with
+// nothing taken, for any other code.
+inline bool SingleByteCode(std::uint64_t& bits, unsigned& have, std::uint8_t* dst, std::size_t& at,
+                           unsigned litBits, std::uint8_t litBase) {
+  const std::uint64_t x = bits;
+  const bool lit = (x >> 63) != 0;
+  const unsigned v = static_cast<unsigned>(x >> 57) & 0xFu;
+  if (!lit && ((x >> 61) != 1 || v == 0)) return false;
+  const auto litValue = static_cast<std::uint8_t>(((x << 1) >> (64 - litBits)) + litBase);
+  const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
+  dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
+  ++at;
+  const unsigned step = lit ? litBits + 1 : 7;
+  bits <<= step;
+  have -= step;
+  return true;
+}
+
 // The common codes, decoded with as few checks as the bits at hand allow. It stops
 // at anything unusual (the end code, control codes, raw runs, the last bits of the
 // stream, an output that must grow or would fail); Step then handles that one code
@@ -326,20 +346,7 @@ void Decoder::FastCodes() {
         // Single bytes: literals, zero bytes and one-byte copies in any mix,
         // three to a refill (at most 27 bits), so that the refill stays off the
         // path from one code to the next.
-        auto single = [&] {
-          const std::uint64_t y = bits;
-          const bool lit = (y >> 63) != 0;
-          const unsigned v = static_cast<unsigned>(y >> 57) & 0xFu;
-          if (!lit && ((y >> 61) != 1 || v == 0)) return false;
-          const auto litValue = static_cast<std::uint8_t>(((y << 1) >> (64 - litBits)) + litBase);
-          const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
-          dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
-          ++at;
-          const unsigned step = lit ? litBits + 1 : 7;
-          bits <<= step;
-          have -= step;
-          return true;
-        };
+        auto single = [&] { return SingleByteCode(bits, have, dst, at, litBits, litBase); };
         single();
         do {
           if (!single() || !single()) break;
@@ -408,17 +415,7 @@ void Decoder::FastCodes() {
       // Single bytes: literals, zero bytes and one-byte copies in any mix, each
       // chosen by selection rather than by a branch per code form.
       do {
-        const std::uint64_t x = bits;
-        const bool lit = (x >> 63) != 0;
-        const unsigned v = static_cast<unsigned>(x >> 57) & 0xFu;
-        if (!lit && ((x >> 61) != 1 || v == 0)) break;
-        const auto litValue = static_cast<std::uint8_t>(((x << 1) >> (64 - litBits)) + litBase);
-        const std::uint8_t copied = dst[at - (v > 1 ? v - 1 : 0)];
-        dst[at] = lit ? litValue : (v == 1 ? std::uint8_t{0} : copied);
-        ++at;
-        const unsigned step = lit ? litBits + 1 : 7;
-        bits <<= step;
-        have -= step;
+        if (!SingleByteCode(bits, have, dst, at, litBits, litBase)) break;
         if (have <= 32 && inEnd - in >= 4) {
           bits |= static_cast<std::uint64_t>(jcalg::LoadLe32(in)) << (32 - have);
           have += 32;
