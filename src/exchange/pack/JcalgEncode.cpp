@@ -32,7 +32,7 @@ constexpr std::size_t kMaxSource = 0x7FFF0000u;
 // plain literals in a row go several at a time; so there a single byte is a
 // literal unless it is zero, and a phrase is taken only when it saves more
 // than a literal and two bits. The stream grows by 3 to 12 percent and reads
-// a quarter to a third faster.
+// a fifth to a third faster.
 struct Effort {
   bool optimal;  // shortest-path parse; otherwise greedy with one step of lookahead
   int depth;
