@@ -34,18 +34,6 @@ constexpr NamedGadget kRecordGadgets[] = {
     {KeywordsEditor, "Schlagworte"}, {SourcesEditor, "Quellen"}, {ContentEditor, "Inhalt"},
 };
 
-// The editor has no fields for a record's structure and document link, which
-// database files made elsewhere carry; a record saved again keeps them, so
-// that neither vanishes (and the purge does not take the rows away) just
-// because the text was edited. 0 stays "none".
-std::string KeptLookupText(Database& db, LookupFamily family, const std::string& id) {
-  const LookupTable& t = Lookup(family);
-  db.Query(std::string("SELECT ") + t.textColumn + " FROM " + kTableBase + ", " + t.table + " WHERE ID = ? AND " +
-               t.mainColumn + " = " + t.idColumn + " AND " + t.mainColumn + " <> 0",
-           {id});
-  return db.LastCount() > 0 && db.LastResultCode() == 0 ? db.Cell(1, 0) : std::string();
-}
-
 }  // namespace
 
 void SaveRecord(App& app, const std::string& id) {
@@ -77,8 +65,12 @@ void SaveRecord(App& app, const std::string& id) {
   const std::string sources = s.GetText(SourcesEditor);
   const std::string synopsis = s.GetText(ContentEditor);
   const std::string title = s.GetText(TitleField);
-  const std::string structure = KeptLookupText(db, LookupFamily::Struct, id);
-  const std::string link = KeptLookupText(db, LookupFamily::Link, id);
+  // The editor has no fields for a record's structure and document link, which
+  // database files made elsewhere carry; a record saved again keeps them, so
+  // that neither vanishes (and the purge does not take the rows away) just
+  // because the text was edited.
+  const std::string structure = RecordLookupText(db, LookupFamily::Struct, id).value_or("");
+  const std::string link = RecordLookupText(db, LookupFamily::Link, id).value_or("");
   if (StoreRecord(app, id, title, synopsis, sources, keywords, authors, structure, link) != 0) {
     app.Message("Fehler beim Daten sichern:" + db.Message(), MbIconWarning | MbOk);
     return;

@@ -75,6 +75,16 @@ void EnsureLookupIndexes(Database& db) {
     db.Exec(std::string("CREATE INDEX IF NOT EXISTS ") + t.table + "_TEXT ON " + t.table + " (" + t.textColumn + ")");
 }
 
+std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, const std::string& id) {
+  const LookupTable& t = Lookup(family);
+  const int rows = db.Query(std::string("SELECT ") + t.textColumn + " FROM " + kTableBase + ", " + t.table +
+                                " WHERE ID = ? AND " + t.mainColumn + " = " + t.idColumn + " AND " + t.mainColumn +
+                                " <> 0",
+                            {id});
+  if (db.LastResultCode() != 0) return std::nullopt;
+  return rows > 0 ? db.Cell(1, 0) : std::string();
+}
+
 std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
   const LookupTable& t = Lookup(family);
   const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;

@@ -2,6 +2,7 @@
 // The six tables, the rows a new file starts with, and the get-or-create of
 // lookup texts (authors, sources, keywords, structures, links).
 #include <array>
+#include <optional>
 #include <string>
 
 namespace lorvik {
@@ -51,5 +52,10 @@ void EnsureLookupIndexes(Database& db);
 // The id of the lookup row holding exactly `text` (case-sensitive), inserting
 // it when missing; "-1" when it can neither be found nor inserted.
 std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text);
+
+// The lookup text of `family` that record `id` names; empty when the record
+// names none (id 0), names a row that is missing, or does not exist; nothing
+// when the query failed (the query layer has reported it).
+std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, const std::string& id);
 
 }  // namespace lorvik

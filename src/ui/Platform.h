@@ -32,6 +32,8 @@ class Platform {
   virtual bool SetClipboardText(const std::string& text) = 0;
   virtual std::string ClipboardText() = 0;
   // Opens a file or address with the desktop's default handler, without waiting.
+  // The target is text as stored (Windows-1252); a file-system path that may
+  // hold other bytes goes as a percent-encoded file URL.
   virtual bool ShellOpen(const std::string& target, const std::string& workingDir) = 0;
   virtual std::string TempDir() = 0;  // with a trailing separator
   // -1: missing, -2: a directory.

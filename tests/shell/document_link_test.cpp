@@ -128,7 +128,8 @@ TEST(DocumentLink, AnUnreadableLinkTableIsReportedOnce) {
   Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
   EXPECT_TRUE(t.platform.opened.empty());
   ASSERT_EQ(t.screen.messages.size(), 1u);
-  EXPECT_EQ(t.screen.messages[0].text, "SELECT LINK FROM KXDATA_LINK WHERE LID = '2'");
+  EXPECT_EQ(t.screen.messages[0].text,
+            "SELECT LINK FROM KXDATA, KXDATA_LINK WHERE ID = '2004-001' AND LINK_ID = LID AND LINK_ID <> 0");
   EXPECT_EQ(t.screen.messages[0].flags, MbIconWarning | MbOkCancel);
   EXPECT_EQ(t.app.state.exitMode, ExitMode::Running);
 }
