@@ -21,8 +21,9 @@ class SettingsStore {
   virtual std::string ReadText(const std::string& key, const std::string& name) = 0;
   // A file-system path as stored: the file system's bytes, never turned into
   // Windows-1252, so a name the system holds reaches it whole. The same error
-  // texts and the same limit of characters as ReadText.
-  virtual std::string ReadPath(const std::string& key, const std::string& name) = 0;
+  // texts and the same limit of characters as ReadText. A store that keeps its
+  // values as given, without an encoding of its own, reads a path as its text.
+  virtual std::string ReadPath(const std::string& key, const std::string& name) { return ReadText(key, name); }
   // Creates the key when needed; failures are not reported.
   virtual void WriteText(const std::string& key, const std::string& name, const std::string& text) = 0;
 

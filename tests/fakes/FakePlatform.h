@@ -17,8 +17,6 @@ class MemorySettingsStore : public SettingsStore {
   std::vector<std::string> writes;  // "name=value", in order
   std::vector<std::string> reads;   // names, in order
   std::string ReadText(const std::string& key, const std::string& name) override;
-  // Memory holds no encoding: a path reads as the text it was written as.
-  std::string ReadPath(const std::string& key, const std::string& name) override { return ReadText(key, name); }
   void WriteText(const std::string& key, const std::string& name, const std::string& text) override;
   std::string Value(const std::string& name) { return keys[kLorvikKey][name]; }
 };
