@@ -76,15 +76,19 @@ bool FileSettingsStore::Load(const std::string& key, std::map<std::string, std::
   return true;
 }
 
-std::string FileSettingsStore::ReadText(const std::string& key, const std::string& name) {
+std::string FileSettingsStore::ReadPath(const std::string& key, const std::string& name) {
   std::map<std::string, std::string> values;
   if (!Load(key, values)) return kOpenKeyError;
   auto it = values.find(Cp1252ToUtf8(name));
   if (it == values.end()) return kReadKeyError;
-  std::string text = Utf8ToCp1252(it->second);
   // The store's read buffer holds 259 characters and the terminating zero.
-  if (text.size() >= 260) return kReadKeyError;
-  return text;
+  if (Utf8ToCp1252(it->second).size() >= 260) return kReadKeyError;
+  return it->second;
+}
+
+// The error texts are plain ASCII and come through the conversion as they are.
+std::string FileSettingsStore::ReadText(const std::string& key, const std::string& name) {
+  return Utf8ToCp1252(ReadPath(key, name));
 }
 
 void FileSettingsStore::WriteText(const std::string& key, const std::string& name, const std::string& text) {

@@ -1,7 +1,8 @@
 #pragma once
 // Settings as per-user files: one file per key in the XDG config directory
 // ("Software\Lorvik" -> $XDG_CONFIG_HOME/Lorvik/Lorvik.conf), one "name=value"
-// line per value, UTF-8 with \\, \r and \n escaped. A write replaces the whole
+// line per value, UTF-8 with \\, \r and \n escaped (a path as the file
+// system's bytes, which are UTF-8 text on Linux). A write replaces the whole
 // file through a temporary name, so a crash never leaves half a file.
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@ class FileSettingsStore : public SettingsStore {
   // ~/.config/Lorvik.
   explicit FileSettingsStore(std::string dir = {});
   std::string ReadText(const std::string& key, const std::string& name) override;
+  std::string ReadPath(const std::string& key, const std::string& name) override;
   void WriteText(const std::string& key, const std::string& name, const std::string& text) override;
   std::string FileFor(const std::string& key) const;
 

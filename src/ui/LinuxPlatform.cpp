@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -107,8 +109,6 @@ LockResult LinuxPlatform::AcquireInstanceLock(const std::string& name) {
 
 int LinuxPlatform::RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                               const std::string& workingDir, bool wait) {
-  // Programs started earlier without waiting: collect the ended ones.
-  std::erase_if(started_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   std::vector<std::string> args = arguments;
   args.insert(args.begin(), program);
   std::vector<char*> argv;
@@ -128,7 +128,16 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::vector<std:
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   if (!wait) {
-    started_.push_back(pid);
+    // A program that runs on is collected the moment it ends, so it never
+    // lingers as a zombie until the next start. A thread of its own waits for
+    // this one process only: a handler for every child's end would also take
+    // the children that others in this process wait for.
+    try {
+      std::thread([pid] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the program still runs; only its exit status stays
+      // uncollected until this process ends.
+    }
     return 0;
   }
   int status = 0;

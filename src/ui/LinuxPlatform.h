@@ -28,7 +28,6 @@ class LinuxPlatform : public Platform {
  private:
   FileSettingsStore settings_;
   int lockFd_ = -1;
-  std::vector<int> started_;  // processes not waited for, reaped later
   std::string tempDir_;
 };
 

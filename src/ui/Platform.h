@@ -47,7 +47,7 @@ class Platform {
 
   // Starts a program with each argument passed as it is (no shell, no
   // splitting); when wait is set, returns its exit code (-1 when it could not be
-  // started), else 0 once started, in a session of its own.
+  // started), else 0 once started, in a session of its own, collected when it ends.
   virtual int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDir, bool wait) = 0;
 };

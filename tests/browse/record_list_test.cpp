@@ -166,10 +166,16 @@ TEST(CompareRowTexts, ByteOrderWithAsciiFolding) {
       {"abc", "ABC", 0},     {"\xC4", "Z", 1},  {"10", "2", -1},  {"ab", "abc", -1},
       {"a", "", 1},          {"\xE4", "\xC4", 1},  // umlauts are not folded
       {"Zebra", "apfel", 1}, {"quiz", "QUIZ", 0}, {"z", "Y", 1}, {"a", "A", 0},
+      // The edges of the folded range: the characters just outside it keep
+      // their own bytes, beyond the capitals.
+      {"z", "Z", 0},         {"{", "z", 1},     {"`", "a", 1},  {"@", "a", -1}, {"[", "z", 1},
   };
+  // Each pair both ways round, so either text may hold the lower-case letter.
   for (const Case& c : cases) {
     EXPECT_EQ(CompareRowTexts(c.a, c.b, 1), c.want) << c.a << " vs " << c.b;
-    EXPECT_EQ(CompareRowTexts(c.a, c.b, -1), -c.want);
+    EXPECT_EQ(CompareRowTexts(c.a, c.b, -1), -c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareRowTexts(c.b, c.a, 1), -c.want) << c.b << " vs " << c.a;
+    EXPECT_EQ(CompareRowTexts(c.b, c.a, -1), c.want) << c.b << " vs " << c.a;
   }
   const std::string longA = std::string(127, 'x') + "a", longB = std::string(127, 'x') + "b";
   EXPECT_EQ(CompareRowTexts(longA, longB, 1), 0);

@@ -137,6 +137,23 @@ const Sample kSamples[] = {
        for (int i = 0; i < 4000; ++i) b.push_back(static_cast<std::uint8_t>((i / 1000) % 2 ? 0x80 + i % 128 : i % 127));
        return b;
      }},
+    // A spread of exactly 128 byte values (0x10 to 0x90) does not fit 7-bit
+    // literals: the block alone, and noise inside that range with both ends in
+    // every kilobyte, where the width is chosen anew.
+    {"SpreadOf128", [] {
+       Bytes b;
+       for (int v = 0x10; v <= 0x90; ++v) b.push_back(static_cast<std::uint8_t>(v));
+       return b;
+     }},
+    {"SpreadOf128Noise", [] {
+       Bytes b = Noise(4096, 5);
+       for (auto& c : b) c = static_cast<std::uint8_t>(0x10 + c % 129);
+       for (std::size_t k = 0; k < b.size(); k += 1024) {
+         b[k + 100] = 0x10;
+         b[k + 900] = 0x90;
+       }
+       return b;
+     }},
 };
 
 class RoundTripTest : public ::testing::TestWithParam<std::tuple<Sample, std::uint32_t>> {};

@@ -45,6 +45,29 @@ TEST(SettingsFile, TextsSurviveWithUmlautsLineBreaksAndEquals) {
   EXPECT_EQ(reread.ReadText(kLorvikKey, "Y"), "");
 }
 
+// A path goes to the system as the file's bytes; only a text is turned into
+// Windows-1252. The errors and the limit of characters are those of a text.
+TEST(SettingsFile, PathsReadAsTheFileSystemsBytes) {
+  TempDir dir;
+  FileSettingsStore store(dir.Path());
+  EXPECT_EQ(store.ReadPath(kKavroKey, "EXE"), "Openkey-Error");
+  const std::string utf8 = "/opt/Pr\xC3\xBC" "f \xC3\x96rdner/W\xC3\xBCrfel.sh";
+  const std::string latin1 = "/old/W\xFCrfel";  // a name from a file system that is not UTF-8
+  std::ofstream(store.FileFor(kKavroKey), std::ios::binary)
+      << "EXE=" << utf8 << "\nOLD=" << latin1 << "\n";
+  EXPECT_EQ(store.ReadPath(kKavroKey, "EXE"), utf8);
+  EXPECT_EQ(store.ReadText(kKavroKey, "EXE"), "/opt/Pr\xFC" "f \xD6rdner/W\xFCrfel.sh");
+  EXPECT_EQ(store.ReadPath(kKavroKey, "OLD"), latin1);
+  EXPECT_EQ(store.ReadPath(kKavroKey, "NONE"), "Readkey-Error");
+  // 259 umlauts are 518 bytes but 259 characters, and fit; 260 do not.
+  for (const size_t n : {size_t{259}, size_t{260}}) {
+    std::string umlauts;
+    for (size_t i = 0; i < n; ++i) umlauts += "\xC3\xBC";
+    std::ofstream(store.FileFor(kKavroKey), std::ios::binary) << "EXE=" << umlauts << "\n";
+    EXPECT_EQ(store.ReadPath(kKavroKey, "EXE"), n < 260 ? umlauts : "Readkey-Error") << n;
+  }
+}
+
 TEST(SettingsFile, WriteReplacesTheFileAtomically) {
   TempDir dir;
   FileSettingsStore store(dir.Path());

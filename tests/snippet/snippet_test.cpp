@@ -1,6 +1,7 @@
 // The snippet runner with the real process start: the source file, the build
 // tool's call, and the start of what it built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,13 +44,21 @@ struct SnippetTest : ::testing::Test {
   // A build tool: a shell script with the given body, registered as "EXE".
   void RegisterTool(const std::string& body) {
     const std::string tool = dir.Path() + "kavro tool";
-    std::ofstream(tool) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(tool, fs::perms::owner_all);
+    WriteTool(tool, body);
     platform->Settings().WriteText(kKavroKey, "EXE", tool);
   }
+  static void WriteTool(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  // Bounded: the state is looked at for some seconds, however slow the machine.
+  template <typename Condition>
+  static bool WaitUntil(Condition done) {
+    for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  }
   bool WaitFor(const std::string& path) {
-    for (int i = 0; i < 400 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return fs::exists(path);
+    return WaitUntil([&] { return fs::exists(path); });
   }
 
   TempDir dir;
@@ -137,4 +146,54 @@ TEST_F(SnippetTest, TheExampleToolBuildsCWithTheSystemCompiler) {
   for (int i = 0; i < 100 && ReadAll(Temp() + "hallo") != "Hallo"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadAll(Temp() + "hallo"), "Hallo");
+}
+
+// The tool's path is handed to the system as the bytes the settings file holds
+// (UTF-8 text, as a user or an installer writes it there), in the call and in
+// the tool's folder.
+TEST_F(SnippetTest, AToolInAFolderWithUmlautsIsStartedInThatFolder) {
+  const std::string folder = dir.Path() + "Pr\xC3\xBC" "f \xC3\x96rdner";  // "Prüf Ördner"
+  fs::create_directories(folder);
+  const std::string tool = folder + "/W\xC3\xBCrfel.sh";  // "Würfel.sh"
+  WriteTool(tool, "pwd > \"$(dirname \"$1\")/where\"\n"
+                  "printf '#!/bin/sh\\n: > ran\\n' > \"${1%.pb}\"; chmod +x \"${1%.pb}\"");
+  fs::create_directories(dir.Path() + "config/Lorvik");
+  std::ofstream(dir.Path() + "config/Lorvik/Kavro.conf", std::ios::binary) << "EXE=" << tool << "\n";
+  RunSnippet(*app, "x");
+  ASSERT_TRUE(screen.messages.empty()) << screen.messages[0].text;
+  std::string where = ReadAll(Temp() + "where");
+  if (!where.empty() && where.back() == '\n') where.pop_back();
+  EXPECT_EQ(where, folder);
+  EXPECT_TRUE(WaitFor(Temp() + "ran"));
+}
+
+// Started without waiting, the program is still collected once it ends, not
+// left as a zombie until the next run.
+TEST_F(SnippetTest, TheBuiltProgramIsCollectedWhenItEnds) {
+  RegisterTool("printf '#!/bin/sh\\necho $$ > pid.tmp; mv pid.tmp pid\\n' > \"${1%.pb}\"; chmod +x \"${1%.pb}\"");
+  RunSnippet(*app, "x");
+  EXPECT_TRUE(screen.messages.empty());
+  ASSERT_TRUE(WaitFor(Temp() + "pid"));
+  std::string pid = ReadAll(Temp() + "pid");
+  pid.erase(pid.find_last_not_of('\n') + 1);
+  ASSERT_FALSE(pid.empty());
+  // An ended but uncollected process keeps its entry, in state "Z".
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists("/proc/" + pid); })) << ReadAll("/proc/" + pid + "/stat");
+}
+
+// A program file that another user owns is never started, even when it is
+// where the tool leaves its result.
+TEST_F(SnippetTest, AProgramFileOfAnotherUserIsNeverStarted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  RegisterTool("printf '#!/bin/sh\\n: > \"%s/foreign-ran\"\\n' \"$(dirname \"$1\")\" > \"${1%.pb}\"\n"
+               "chmod 755 \"${1%.pb}\"; chown 65534:65534 \"${1%.pb}\"");
+  RunSnippet(*app, "x");
+  struct stat st{};
+  ASSERT_EQ(lstat((Temp() + "PB_Run").c_str(), &st), 0);
+  ASSERT_EQ(st.st_uid, 65534u);  // the tool did make it, for somebody else
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].text, "Compiler Error!\rExecutable konnte nicht erstellt werden");
+  EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(Temp() + "foreign-ran"));
 }
