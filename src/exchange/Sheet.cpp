@@ -48,11 +48,6 @@ constexpr std::array<std::pair<const char*, int>, 6> kPlaceholders{{
     {"%ID", -1}, {"%SW", 1}, {"%TI", 2}, {"%AU", 3}, {"%QU", 4}, {"%SY", 5},
 }};
 
-bool WriteSheetFile(const std::string& path, const std::string& sheet) {
-  ReplacingFile file;
-  return file.Open(path) && file.Write(sheet) && file.Commit();
-}
-
 }  // namespace
 
 const std::string& TextSheetTemplate() {
@@ -153,7 +148,7 @@ void ShowRecordSheet(App& app, const std::string& requested, int target) {
     case SheetToHtmlFile:
     case SheetToTextFile: {
       const std::string path = SheetFilePath(app, id, target);
-      if (path.empty() || !WriteSheetFile(path, sheet)) return;
+      if (path.empty() || !WriteWholeFile(path, sheet)) return;
       if (target == SheetToHtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
       app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;

@@ -2,7 +2,8 @@
 // Settings as per-user files: one file per key in the XDG config directory
 // ("Software\Lorvik" -> $XDG_CONFIG_HOME/Lorvik/Lorvik.conf), one "name=value"
 // line per value, UTF-8 with \\, \r and \n escaped. A write replaces the whole
-// file through a temporary name, so a crash never leaves half a file.
+// file through the program's whole-file writer, so a crash never leaves half a
+// file and a linked or private file stays so.
 #include <map>
 #include <string>
 
