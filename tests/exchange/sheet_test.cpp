@@ -113,12 +113,13 @@ TEST_F(SheetTest, ABrowserShowsFieldTextsAsWrittenAndRunsNoScriptFromThem) {
     if (::access(b, X_OK) == 0) browser = b;
   if (browser.empty()) GTEST_SKIP() << "no headless browser installed";
   t.Put("B-1", "<Daten> f\xFCr 5 \x80",  "", "", "",
-        "<script>document.body.setAttribute('data-ran', 'yes')</script><img src=x onerror=\"alert(1)\">");
+        "<script>document.body.setAttribute('data-ran', 'yes')</script><img src=x onerror=\"document.body.setAttribute('data-img', 'ran')\">");
   app.state.settings.hinweis = 0;
   ShowRecordSheet(app, "B-1", SheetToHtmlFile);
   const std::string page = Temp("~Lorvik_B-1.html");
   const std::string out = Temp("dom.txt");
-  const std::string command = browser + " --headless --no-sandbox --disable-gpu --user-data-dir=" + Temp("profile") +
+  // A browser that hangs must not hang the tests.
+  const std::string command = "timeout 60 " + browser + " --headless --no-sandbox --disable-gpu --user-data-dir=" + Temp("profile") +
                               " --dump-dom 'file://" + page + "' > '" + out + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string dom = Slurp(out);
@@ -126,6 +127,7 @@ TEST_F(SheetTest, ABrowserShowsFieldTextsAsWrittenAndRunsNoScriptFromThem) {
   EXPECT_NE(dom.find("&lt;Daten&gt; f\xC3\xBCr 5 \xE2\x82\xAC</td>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("&lt;script&gt;"), std::string::npos) << dom;
   EXPECT_EQ(dom.find("data-ran=\"yes\""), std::string::npos) << dom;
+  EXPECT_EQ(dom.find("data-img=\"ran\""), std::string::npos) << dom;
   EXPECT_EQ(dom.find("<script"), std::string::npos) << dom;
   EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
 }
