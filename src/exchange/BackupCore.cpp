@@ -82,12 +82,12 @@ class ExportSink {
       error_ = TooLargeText(streamBytes_, pack_.MaxEntryBytes());
       return false;
     }
-    if (!pack_.Create(path_)) return Fail(SystemErrorText(pack_.WriteErrorNumber()));
+    if (!pack_.Create(path_)) return FailWith(pack_.WriteErrorNumber());
     const bool added = pack_.AddData(buffer_, kPackLevel);
     std::string().swap(buffer_);
     if (!added) pack_.Discard();
     else if (pack_.Close()) return true;
-    return Fail(SystemErrorText(pack_.WriteErrorNumber()));
+    return FailWith(pack_.WriteErrorNumber());
   }
   const std::string& Error() const { return error_; }
 
@@ -97,6 +97,8 @@ class ExportSink {
     buffer_.clear();
     return ok || Fail(file_.Error());
   }
+  // The cause as the writer kept it, not whatever errno says by now.
+  bool FailWith(int err) { return Fail(err ? SystemErrorText(err) : std::string()); }
   bool Fail(const std::string& why) {
     error_ = SystemError(why.empty() ? "Schreibfehler" : why);
     return false;
@@ -218,7 +220,7 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
 ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
   errno = 0;
   if (!reader.Open(path)) {
-    error = SystemError(std::strerror(errno ? errno : ENOENT));
+    error = SystemError(SystemErrorText(errno ? errno : ENOENT));
     return ReadStatus::Unreadable;
   }
   const std::optional<std::string_view> entry = reader.NextEntry();

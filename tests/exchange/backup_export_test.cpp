@@ -153,14 +153,7 @@ TEST_F(ExportTest, CancelledRequesterDoesNothing) {
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
   // Text that does not compress, so the packed file outgrows the limit too.
   std::uint32_t seed = 7;
-  for (int i = 0; i < 200; ++i) {
-    std::string text;
-    for (int k = 0; k < 200; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      text.push_back(static_cast<char>('a' + (seed >> 24) % 26));
-    }
-    t.Put("N-" + std::to_string(i), text);
-  }
+  for (int i = 0; i < 200; ++i) t.Put("N-" + std::to_string(i), NoiseText(seed, 200));
   for (const char* name : {"old.LVX", "old.csv"}) {
     Spit(Path(name), "previous backup");
     s.messages.clear();

@@ -109,14 +109,7 @@ TEST_F(WholeFileTest, ANewFileGetsTheUsualModeAndAnUnwritableFolderIsNamed) {
 
 TEST_F(WholeFileTest, AFailedWriteNamesItsCauseForLvxAndCsvAlike) {
   std::uint32_t seed = 11;
-  for (int i = 0; i < 100; ++i) {
-    std::string text;
-    for (int k = 0; k < 300; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      text.push_back(static_cast<char>('a' + (seed >> 24) % 26));
-    }
-    t.Put("F-" + std::to_string(i), text);
-  }
+  for (int i = 0; i < 100; ++i) t.Put("F-" + std::to_string(i), NoiseText(seed, 300));
   for (const char* name : {"full.LVX", "full.csv"}) {
     Spit(Path(name), "previous backup");
     s.messages.clear();
