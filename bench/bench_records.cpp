@@ -35,6 +35,7 @@ class QuietScreen : public Screen {
   std::string GetText(int g) override { return texts[g]; }
   void SetText(int g, const std::string& t) override { texts[g] = t; }
   std::u32string UnstorableCharacters(int) override { return {}; }
+  bool ConfirmReplace(const std::string&, const std::string&) override { return true; }
   int GetState(int) override { return 0; }
   void SetState(int, int) override {}
   void Enable(int, bool) override {}

@@ -149,9 +149,17 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
 }  // namespace
 
 void ExportRecords(App& app) {
-  std::string path = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
-  if (path.empty()) return;
-  const BackupFormat format = ExportFormatOf(path);
+  std::string path;
+  BackupFormat format;
+  for (;;) {
+    const std::string typed = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
+    if (typed.empty()) return;
+    path = typed;
+    format = ExportFormatOf(path);
+    // The requester asked about the name as typed; the extension added here
+    // names another file, which must not be replaced unasked either. No: choose again.
+    if (path == typed || !app.platform.FileExists(path) || app.screen.ConfirmReplace(kExportTitle, path)) break;
+  }
   if (format == BackupFormat::Csv) app.Message(kCsvExportWarning, MbIconWarning | MbOk);
   ScreenObserver observer(app, true);
   const ExportResult result = ExportAllRecords(app.db, path, format, observer);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "exchange/SafeFile.h"
+#include "files/FileError.h"
 #include "exchange/pack/Pack.h"
 #include "records/Save.h"
 #include "storage/Cp1252.h"
@@ -30,11 +31,26 @@ std::string ExportPageQuery() {
 
 std::string SystemError(const std::string& utf8) { return Utf8ToCp1252(utf8); }
 
+// "1.234.567" for 1234567, as the messages write byte counts.
+std::string GroupedNumber(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  return digits;
+}
+
+std::string TooLargeText(std::uint64_t bytes, std::uint64_t limit) {
+  return "Die Daten sind f\xFCr einen LVX-Eintrag zu gro\xDF: " + GroupedNumber(bytes) + " Bytes, h\xF6" "chstens " +
+         GroupedNumber(limit) + " Bytes. Es wurde nichts geschrieben";
+}
+
 // Where the bytes of an export go: a CSV text straight to its file, the LVX
-// stream into memory until it is packed whole.
+// stream into memory until it is packed whole. A stream that outgrows one LVX
+// entry is only measured from then on, so the user learns its size before
+// anything is written.
 class ExportSink {
  public:
-  ExportSink(BackupFormat format, const std::string& path) : format_(format), path_(path) {}
+  ExportSink(BackupFormat format, const std::string& path, std::uint32_t maxEntryBytes)
+      : format_(format), path_(path), pack_(maxEntryBytes) {}
 
   bool Start() {
     if (format_ == BackupFormat::Csv && !file_.Open(path_)) return Fail(file_.Error());
@@ -42,9 +58,15 @@ class ExportSink {
   }
   bool Add(const BackupRecord& r, std::vector<std::string>& cleaned) {
     if (format_ == BackupFormat::Lvx) {
+      if (streamBytes_ > pack_.MaxEntryBytes()) {
+        streamBytes_ += StreamRecordSize(r);
+        return true;
+      }
       bool changed = false;
       AppendStreamRecord(buffer_, r, changed);
       if (changed) cleaned.push_back(r.id);
+      streamBytes_ = buffer_.size();
+      if (streamBytes_ > pack_.MaxEntryBytes()) std::string().swap(buffer_);
       return true;
     }
     AppendCsvLine(buffer_, r);
@@ -56,14 +78,16 @@ class ExportSink {
       if (!Flush()) return false;
       return file_.Commit() || Fail(file_.Error());
     }
-    errno = 0;
-    if (!PackCreate(path_)) return Fail(errno ? std::strerror(errno) : "");
-    const bool added = PackAddData(buffer_, kPackLevel);
+    if (streamBytes_ > pack_.MaxEntryBytes()) {
+      error_ = TooLargeText(streamBytes_, pack_.MaxEntryBytes());
+      return false;
+    }
+    if (!pack_.Create(path_)) return FailWith(pack_.WriteErrorNumber());
+    const bool added = pack_.AddData(buffer_, kPackLevel);
     std::string().swap(buffer_);
-    errno = 0;
-    const bool closed = PackClose();
-    if (!added || !closed) return Fail(errno ? std::strerror(errno) : "");
-    return true;
+    if (!added) pack_.Discard();
+    else if (pack_.Close()) return true;
+    return FailWith(pack_.WriteErrorNumber());
   }
   const std::string& Error() const { return error_; }
 
@@ -73,6 +97,8 @@ class ExportSink {
     buffer_.clear();
     return ok || Fail(file_.Error());
   }
+  // The cause as the writer kept it, not whatever errno says by now.
+  bool FailWith(int err) { return Fail(err ? SystemErrorText(err) : std::string()); }
   bool Fail(const std::string& why) {
     error_ = SystemError(why.empty() ? "Schreibfehler" : why);
     return false;
@@ -81,14 +107,17 @@ class ExportSink {
   BackupFormat format_;
   std::string path_;
   ReplacingFile file_;
+  PackFile pack_;
   std::string buffer_;
+  std::uint64_t streamBytes_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
 ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
-                              BackupObserver& observer, const std::string& progressTitle) {
+                              BackupObserver& observer, const std::string& progressTitle,
+                              std::uint32_t maxEntryBytes) {
   ExportResult result;
   const std::string base = kTableBase;
   const int total = db.Query("SELECT count(*) FROM " + base);
@@ -102,7 +131,7 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
     return result;
   }
   observer.Begin(progressTitle, count);
-  ExportSink sink(format, path);
+  ExportSink sink(format, path, maxEntryBytes);
   if (!sink.Start()) {
     result.error = sink.Error();
     return result;
@@ -191,7 +220,7 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
 ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
   errno = 0;
   if (!reader.Open(path)) {
-    error = SystemError(std::strerror(errno ? errno : ENOENT));
+    error = SystemError(SystemErrorText(errno ? errno : ENOENT));
     return ReadStatus::Unreadable;
   }
   const std::optional<std::string_view> entry = reader.NextEntry();

@@ -39,9 +39,12 @@ struct ExportResult {
 };
 
 // Every row of the main table, marked rows too, with its lookup texts.
-// The target is replaced only once the new file is complete.
+// The target is replaced only once the new file is complete. An LVX stream
+// larger than one entry may hold (`maxEntryBytes`) is refused before anything
+// is written, with its size in the error.
 ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
-                              BackupObserver& observer, const std::string& progressTitle = "Daten-Export");
+                              BackupObserver& observer, const std::string& progressTitle = "Daten-Export",
+                              std::uint32_t maxEntryBytes = kPackMaxEntryBytes);
 
 enum class RowOutcome { Stored, Skipped, Stop };
 

@@ -106,6 +106,12 @@ void AppendStreamRecord(std::string& out, const BackupRecord& r, bool& changed) 
   out.push_back(kRecordTerminator);
 }
 
+std::size_t StreamRecordSize(const BackupRecord& r) {
+  // Eight fields, seven separators and the terminator.
+  return r.id.size() + r.keywords.size() + r.title.size() + r.authors.size() + r.sources.size() +
+         r.synopsis.size() + r.deleted.size() + r.timestamp.size() + 8;
+}
+
 void AppendCsvLine(std::string& out, const BackupRecord& r) {
   const std::string* fields[] = {&r.id, &r.keywords, &r.title, &r.authors, &r.sources, &r.synopsis};
   for (std::size_t k = 0; k < 6; ++k) {

@@ -32,6 +32,8 @@ BackupFormat ImportFormatOf(const std::string& name);
 // 0x05 would split the record on import; it is written as a blank instead and
 // `changed` is set.
 void AppendStreamRecord(std::string& out, const BackupRecord& r, bool& changed);
+// The number of bytes AppendStreamRecord adds for a record.
+std::size_t StreamRecordSize(const BackupRecord& r);
 // One CSV line with its CR LF: ";" becomes "/", CR LF one blank.
 void AppendCsvLine(std::string& out, const BackupRecord& r);
 

@@ -43,14 +43,26 @@ std::string JoinLines(std::initializer_list<std::string> lines, bool breakAfterL
 }
 
 // The placeholders in the order they are replaced, with the query column of each
-// (the ID is the one passed in, column -1).
+// (column 0 stands for the ID as passed in).
 constexpr std::array<std::pair<const char*, int>, 6> kPlaceholders{{
-    {"%ID", -1}, {"%SW", 1}, {"%TI", 2}, {"%AU", 3}, {"%QU", 4}, {"%SY", 5},
+    {"%ID", 0}, {"%SW", 1}, {"%TI", 2}, {"%AU", 3}, {"%QU", 4}, {"%SY", 5},
 }};
 
-bool WriteSheetFile(const std::string& path, const std::string& sheet) {
-  ReplacingFile file;
-  return file.Open(path) && file.Write(sheet) && file.Commit();
+// Field texts are text, not markup: a "<script>" or "<Daten>" in a record must
+// show as written. The CR -> "<br>" rule runs afterwards and is not affected.
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -83,6 +95,9 @@ const std::string& HtmlSheetTemplate() {
           "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
           "<html>",
           "<head>",
+          // Sheets are Windows-1252 bytes; without this a browser guesses and
+          // may show umlauts and the euro sign wrongly.
+          "\t<meta charset=\"windows-1252\">",
           std::string("\t<title>Tromka Datenbank Ausdruck ") + kRightsNotice + "</title>",
           "</head>",
           "",
@@ -130,9 +145,11 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target) {
   const int rows = db.Query(BuildRecordQuery(), {id});
   if (rows > 0 && db.LastResultCode() == 0) {
     std::array<std::string, 6> cells;
+    cells[0] = id;
     for (int c = 1; c <= 5; ++c) cells[c] = db.Cell(1, c);
-    for (const auto& [placeholder, column] : kPlaceholders)
-      sheet = ReplaceAll(sheet, placeholder, column < 0 ? id : cells[column]);
+    if (html)
+      for (std::string& cell : cells) cell = EscapeHtml(cell);
+    for (const auto& [placeholder, column] : kPlaceholders) sheet = ReplaceAll(sheet, placeholder, cells[column]);
   }
   if (html) sheet = ReplaceAll(ReplaceAll(sheet, "\r", "<br>"), "\f", "\r");
   return sheet;
@@ -153,7 +170,7 @@ void ShowRecordSheet(App& app, const std::string& requested, int target) {
     case SheetToHtmlFile:
     case SheetToTextFile: {
       const std::string path = SheetFilePath(app, id, target);
-      if (path.empty() || !WriteSheetFile(path, sheet)) return;
+      if (path.empty() || !WriteWholeFile(path, sheet)) return;
       if (target == SheetToHtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
       app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;

@@ -1,14 +1,12 @@
 #include "ui/FileSettingsStore.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "files/ReplacingFile.h"
 #include "storage/Cp1252.h"
 
 namespace lorvik {
@@ -96,20 +94,11 @@ void FileSettingsStore::WriteText(const std::string& key, const std::string& nam
   Load(key, values);
   values[Cp1252ToUtf8(name)] = Cp1252ToUtf8(text);
   MakePrivateDirs(dir_);
-  const std::string target = FileFor(key);
-  const std::string temp = target + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    for (const auto& [n, v] : values) out << n << '=' << Escape(v) << '\n';
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return;
-    }
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) std::remove(temp.c_str());
+  std::string file;
+  for (const auto& [n, v] : values) file += n + '=' + Escape(v) + '\n';
+  // The store's interface has no failure: a file that cannot be written keeps
+  // its old values, which the next read gives back.
+  WriteWholeFile(FileFor(key), file);
 }
 
 }  // namespace lorvik

@@ -3,7 +3,8 @@
 // ("Software\Lorvik" -> $XDG_CONFIG_HOME/Lorvik/Lorvik.conf), one "name=value"
 // line per value, UTF-8 with \\, \r and \n escaped (a path as the file
 // system's bytes, which are UTF-8 text on Linux). A write replaces the whole
-// file through a temporary name, so a crash never leaves half a file.
+// file through the program's whole-file writer, so a crash never leaves half a
+// file and a linked or private file stays so.
 #include <map>
 #include <string>
 

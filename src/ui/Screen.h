@@ -158,6 +158,11 @@ class Screen {
                                         const std::string& pattern) = 0;
   virtual std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) = 0;
+  // The save requester's own question whether an existing file (path as the
+  // file system spells it) is to be replaced, in the toolkit's words, under the
+  // requester's title; true for yes. For a name the program completes after
+  // the requester has closed.
+  virtual bool ConfirmReplace(const std::string& title, const std::string& path) = 0;
   // The ID format dialog; `sample` gives the sample text for a digit count.
   virtual IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) = 0;
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +24,16 @@ inline std::string Slurp(const std::string& path) {
 
 inline void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Letters that do not compress, the same for the same seed.
+inline std::string NoiseText(std::uint32_t& seed, int length) {
+  std::string text;
+  for (int k = 0; k < length; ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    text.push_back(static_cast<char>('a' + (seed >> 24) % 26));
+  }
+  return text;
 }
 
 // ID, keywords, title, authors, sources, synopsis of a stored record; empty

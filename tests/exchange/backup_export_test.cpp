@@ -72,6 +72,37 @@ TEST_F(ExportTest, NameDecidesTheFormat) {
   EXPECT_FALSE(std::filesystem::exists(Path("backup")));
 }
 
+// The requester asks about the name as typed; the name the export completes
+// ("backup" -> "backup.LVX") is asked about here, with the requester's question.
+TEST_F(ExportTest, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo) {
+  Spit(Path("backup.LVX"), "previous backup");
+  s.fileAnswers = {Path("backup")};  // no: the requester comes back, and is cancelled
+  ExportRecords(app);
+  EXPECT_EQ(s.replaceQuestions, std::vector<std::string>{"Datenbank Export|" + Path("backup.LVX")});
+  EXPECT_EQ(s.fileRequests.size(), 2u);
+  EXPECT_EQ(Slurp(Path("backup.LVX")), "previous backup");
+  EXPECT_TRUE(s.progress.empty());
+
+  s.replaceQuestions.clear();
+  s.fileAnswers = {Path("backup"), Path("other")};  // no, then another name
+  ExportRecords(app);
+  EXPECT_EQ(Slurp(Path("backup.LVX")), "previous backup");
+  EXPECT_FALSE(Slurp(Path("other.LVX")).empty());
+
+  s.replaceQuestions.clear();
+  s.fileAnswers = {Path("backup")};
+  s.replaceAnswers = {true};
+  ExportRecords(app);
+  EXPECT_EQ(s.replaceQuestions.size(), 1u);
+  EXPECT_NE(Slurp(Path("backup.LVX")), "previous backup");
+
+  // A name typed in full was asked about by the requester itself; a new name needs no question.
+  s.replaceQuestions.clear();
+  ExportTo("backup.LVX");
+  ExportTo("fresh");
+  EXPECT_TRUE(s.replaceQuestions.empty());
+}
+
 TEST_F(ExportTest, LvxStreamCarriesEightFieldsOfEveryRowMarkedOnesToo) {
   t.RemoveWelcome();
   t.Put("A-1", "Titel", "Autor", "Wort", "Quelle", "Zeile 1\r\nZeile 2");
@@ -122,14 +153,7 @@ TEST_F(ExportTest, CancelledRequesterDoesNothing) {
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
   // Text that does not compress, so the packed file outgrows the limit too.
   std::uint32_t seed = 7;
-  for (int i = 0; i < 200; ++i) {
-    std::string text;
-    for (int k = 0; k < 200; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      text.push_back(static_cast<char>('a' + (seed >> 24) % 26));
-    }
-    t.Put("N-" + std::to_string(i), text);
-  }
+  for (int i = 0; i < 200; ++i) t.Put("N-" + std::to_string(i), NoiseText(seed, 200));
   for (const char* name : {"old.LVX", "old.csv"}) {
     Spit(Path(name), "previous backup");
     s.messages.clear();
@@ -150,7 +174,7 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
   ASSERT_FALSE(s.messages.empty());
   EXPECT_NE(s.messages.back().text.find("[x.LVX]"), std::string::npos);
   for (const auto& e : std::filesystem::directory_iterator(t.dir.Path()))
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -327,6 +327,23 @@ TEST_F(PackTest, FailedWriteIsReportedAndOldFileKept) {
   EXPECT_EQ(Files(), std::set<std::string>{"full.lvx"});
 }
 
+TEST_F(PackTest, AnEntryOverTheBoundSpoilsTheFileAndTheOldOneStays) {
+  Spit(Path("big.lvx"), "previous backup");
+  PackFile pack(100);
+  ASSERT_TRUE(pack.Create(Path("big.lvx")));
+  EXPECT_FALSE(pack.AddData(std::string(101, 'a'), 5));
+  EXPECT_EQ(pack.WriteErrorNumber(), EFBIG);
+  EXPECT_FALSE(pack.AddData("abc", 5));  // nothing after a refused entry
+  EXPECT_FALSE(pack.Close());
+  EXPECT_EQ(Slurp(Path("big.lvx")), "previous backup");
+  EXPECT_EQ(Files(), std::set<std::string>{"big.lvx"});
+  // The bound itself fits.
+  ASSERT_TRUE(pack.Create(Path("big.lvx")));
+  EXPECT_TRUE(pack.AddData(std::string(100, 'a'), 5));
+  EXPECT_TRUE(pack.Close());
+  EXPECT_EQ(ReadAll(Path("big.lvx")), std::vector<std::string>{std::string(100, 'a')});
+}
+
 TEST_F(PackTest, AddFileReadsWholeFile) {
   const std::string data = Records(80) + Noise(500, 8);
   Spit(Path("work.txt"), data);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 
 #include "BackupTestSupport.h"
@@ -75,25 +77,59 @@ TEST_F(SheetTest, PlaceholdersAreReplacedInTheirOrder) {
   EXPECT_NE(t.platform.clipboard.find(" Autoren\t: %SW\r\n"), std::string::npos);
 }
 
-TEST_F(SheetTest, HtmlSheetBreaksFieldLinesAndEscapesNothing) {
-  t.Put("H-1", "ein <b>fetter</b> Titel", "A & B", "", "", "a\r\nb");
+TEST_F(SheetTest, HtmlSheetEscapesFieldTextsAndBreaksFieldLines) {
+  t.Put("H-1", "ein <b>fetter</b> Titel", "A & B", "\"zitiert\"", "<Daten>", "a\r\nb<br>");
   app.state.settings.hinweis = 0;
   ShowRecordSheet(app, "H-1", SheetToHtmlFile);
   const std::string html = Slurp(Temp("~Lorvik_H-1.html"));
   EXPECT_EQ(html,
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+            "\t<meta charset=\"windows-1252\">\r\n"
             "\t<title>Tromka Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
             "</head>\r\n\r\n<body>\r\n"
             "<table width=\"95%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" align=\"center\">\r\n"
             "\t<tr><td><h1>Datenblatt: H-1</h1></td></tr>\r\n"
-            "\t<tr><td><b>Titel:</b> ein <b>fetter</b> Titel</td></tr>\r\n"
-            "\t<tr><td><b>Autoren:</b> A & B</td></tr>\r\n"
-            "\t<tr><td><b>Schlagworte:</b> </td></tr>\r\n"
-            "\t<tr><td><b>Quellen:</b> </td></tr>\r\n"
-            "\t<tr><td><b>Zusammenfassung:</b><br>a<br>\nb</td></tr>\r\n"
+            "\t<tr><td><b>Titel:</b> ein &lt;b&gt;fetter&lt;/b&gt; Titel</td></tr>\r\n"
+            "\t<tr><td><b>Autoren:</b> A &amp; B</td></tr>\r\n"
+            "\t<tr><td><b>Schlagworte:</b> &quot;zitiert&quot;</td></tr>\r\n"
+            "\t<tr><td><b>Quellen:</b> &lt;Daten&gt;</td></tr>\r\n"
+            "\t<tr><td><b>Zusammenfassung:</b><br>a<br>\nb&lt;br&gt;</td></tr>\r\n"
             "</table>\r\n</body>\r\n</html>\r\n");
   EXPECT_TRUE(s.messages.empty());  // warnings off: no hint
   EXPECT_EQ(t.platform.opened, (std::vector<std::string>{"file://" + Temp("~Lorvik_H-1.html") + "|" + t.dir.Path()}));
+  // The ID is a field too; the text sheet stays as written.
+  t.Put("<i>", "T & U");
+  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetToHtmlFile).find("<h1>Datenblatt: &lt;i&gt;</h1>"), std::string::npos);
+  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetToTextFile).find(" Titel\t\t: T & U\r\n"), std::string::npos);
+}
+
+// The page as a real browser builds it: a script in a record stays text and
+// never runs, markup-like text shows as written, and the Windows-1252 bytes of
+// umlauts and the euro sign arrive as those characters.
+TEST_F(SheetTest, ABrowserShowsFieldTextsAsWrittenAndRunsNoScriptFromThem) {
+  const char* const browsers[] = {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"};
+  std::string browser;
+  for (const char* b : browsers)
+    if (::access(b, X_OK) == 0) browser = b;
+  if (browser.empty()) GTEST_SKIP() << "no headless browser installed";
+  t.Put("B-1", "<Daten> f\xFCr 5 \x80",  "", "", "",
+        "<script>document.body.setAttribute('data-ran', 'yes')</script><img src=x onerror=\"document.body.setAttribute('data-img', 'ran')\">");
+  app.state.settings.hinweis = 0;
+  ShowRecordSheet(app, "B-1", SheetToHtmlFile);
+  const std::string page = Temp("~Lorvik_B-1.html");
+  const std::string out = Temp("dom.txt");
+  // A browser that hangs must not hang the tests.
+  const std::string command = "timeout 60 " + browser + " --headless --no-sandbox --disable-gpu --user-data-dir=" + Temp("profile") +
+                              " --dump-dom 'file://" + page + "' > '" + out + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string dom = Slurp(out);
+  ASSERT_NE(dom.find("Datenblatt: B-1"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;Daten&gt; f\xC3\xBCr 5 \xE2\x82\xAC</td>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;script&gt;"), std::string::npos) << dom;
+  EXPECT_EQ(dom.find("data-ran=\"yes\""), std::string::npos) << dom;
+  EXPECT_EQ(dom.find("data-img=\"ran\""), std::string::npos) << dom;
+  EXPECT_EQ(dom.find("<script"), std::string::npos) << dom;
+  EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
 }
 
 TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {

@@ -73,6 +73,7 @@ class FakeScreen : public Screen {
 
   // What the test answers.
   std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
+  std::deque<bool> replaceAnswers;  // ConfirmReplace; none left: no
   // Nothing (std::nullopt) stands for a dismissed question.
   std::deque<std::optional<std::string>> inputAnswers;
   std::deque<std::optional<FontSpec>> fontAnswers;
@@ -136,6 +137,14 @@ class FakeScreen : public Screen {
   bool ChooseFont(FontSpec& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
+  std::vector<std::string> replaceQuestions;  // "title|path"
+  bool ConfirmReplace(const std::string& title, const std::string& path) override {
+    replaceQuestions.push_back(title + "|" + path);
+    if (replaceAnswers.empty()) return false;
+    const bool yes = replaceAnswers.front();
+    replaceAnswers.pop_front();
+    return yes;
+  }
   std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
   IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) override;

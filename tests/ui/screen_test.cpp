@@ -30,6 +30,7 @@
 
 #include "QtTestSupport.h"
 #include "shell/Window.h"
+#include "ui/qt/Toolkit.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
@@ -740,5 +741,33 @@ TEST(QtPlatformTest, ClipboardCarriesWindows1252TextWithCrLf) {
   EXPECT_EQ(platform.ClipboardText(), "Zeile \xE4\r\nzwei");
   EXPECT_FALSE(platform.ShellOpen("", ""));
 }
+}  // namespace
+}  // namespace lorvik::test
+
+namespace lorvik::test {
+namespace {
+
+// The question for a name the export completes is the requester's own, in the
+// toolkit's German, under the requester's title; only Yes replaces.
+TEST_F(QtScreenTest, ReplaceQuestionIsTheRequestersOwnInGermanAndOnlyYesReplaces) {
+  ASSERT_TRUE(qt::InstallGermanTexts());
+  for (const bool yes : {false, true}) {
+    QString caption, text;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      caption = box->windowTitle();
+      text = box->text();
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    EXPECT_EQ(screen.ConfirmReplace("Datenbank Export", "/tmp/Sicherung/b.LVX"), yes);
+    EXPECT_EQ(caption, "Datenbank Export");
+    EXPECT_EQ(text, QString::fromUtf8("Die Datei b.LVX existiert bereits.\nSoll sie \xC3\xBC" "berschrieben werden?"));
+  }
+  // Escape is no.
+  WhenModal([](QWidget* w) { SendKey(w, Qt::Key_Escape); });
+  EXPECT_FALSE(screen.ConfirmReplace("Datenbank Export", "/tmp/b.LVX"));
+}
+
 }  // namespace
 }  // namespace lorvik::test

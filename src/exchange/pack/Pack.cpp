@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -46,13 +45,6 @@ bool ReadFd(int fd, void* data, std::size_t n) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 std::uint32_t PackWindowForLevel(int level) {
@@ -72,50 +64,38 @@ PackFile::~PackFile() {
 }
 
 void PackFile::Discard() {
+  out_.Discard();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-  target_.clear();
   mode_ = Mode::kClosed;
 }
 
 bool PackFile::Create(const std::string& path) {
   Close();
+  writeFailed_ = false;
+  writeErrno_ = 0;
   if (path.empty()) return false;
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = path + ".part-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = std::move(temp);
-      target_ = path;
-      writeFailed_ = false;
-      mode_ = Mode::kWriting;
-      return true;
-    }
-    if (errno != EEXIST) return false;
+  if (!out_.Open(path)) {
+    writeErrno_ = out_.ErrorNumber();
+    return false;
+  }
+  mode_ = Mode::kWriting;
+  return true;
+}
+
+// A refused entry spoils the whole file: the caller meant it to be there.
+bool PackFile::Refuse(int err) {
+  if (mode_ == Mode::kWriting && !writeFailed_) {
+    writeFailed_ = true;
+    writeErrno_ = err;
   }
   return false;
 }
 
-bool PackFile::WriteAll(const void* data, std::size_t n) {
-  const auto* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t put = ::write(fd_, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 bool PackFile::AddData(std::string_view bytes, int level) {
   if (mode_ != Mode::kWriting || writeFailed_) return false;
-  if (bytes.empty() || bytes.size() > maxEntryBytes_) return false;
+  if (bytes.empty()) return false;  // nothing to store, nothing spoilt
+  if (bytes.size() > maxEntryBytes_) return Refuse(EFBIG);
   const std::span<const std::uint8_t> src(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                           bytes.size());
   const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -126,19 +106,22 @@ bool PackFile::AddData(std::string_view bytes, int level) {
   jcalg::StoreLe32(header, length);
   const bool packed = stream.has_value();
   jcalg::StoreLe32(header + 4, packed ? static_cast<std::uint32_t>(stream->size()) : length);
-  const bool ok = WriteAll(header, sizeof header) &&
-                  (packed ? WriteAll(stream->data(), stream->size()) : WriteAll(src.data(), src.size()));
-  if (!ok) writeFailed_ = true;
-  return ok;
+  const std::string_view body = packed ? std::string_view(reinterpret_cast<const char*>(stream->data()), stream->size())
+                                       : bytes;
+  if (out_.Write(std::string_view(reinterpret_cast<const char*>(header), sizeof header)) && out_.Write(body))
+    return true;
+  return Refuse(out_.ErrorNumber());
 }
 
 bool PackFile::AddFile(const std::string& path, int level) {
   if (mode_ != Mode::kWriting || writeFailed_) return false;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // A file that cannot be read adds nothing; the caller decides what follows.
   if (fd.get() < 0) return false;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > maxEntryBytes_) return false;
+  if (st.st_size <= 0) return false;
+  if (static_cast<std::uint64_t>(st.st_size) > maxEntryBytes_) return Refuse(EFBIG);
   std::string data;
   try {
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -224,20 +207,10 @@ bool PackFile::Close() {
     mode_ = Mode::kClosed;
     return true;
   }
-  bool ok = !writeFailed_ && ::fsync(fd_) == 0;
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
-    // Make the rename itself durable; a failure here no longer endangers the data.
-    UniqueFd dir(::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    temp_.clear();
-    target_.clear();
-    mode_ = Mode::kClosed;
-    return true;
-  }
+  const bool ok = !writeFailed_ && out_.Commit();
+  if (!ok && !writeFailed_) writeErrno_ = out_.ErrorNumber();
   Discard();
-  return false;
+  return ok;
 }
 
 namespace {
@@ -250,7 +223,7 @@ PackFile& ThePack() {
 bool PackCreate(const std::string& path) { return ThePack().Create(path); }
 bool PackAddData(std::string_view bytes, int level) { return ThePack().AddData(bytes, level); }
 bool PackAddData(const void* bytes, std::size_t length, int level) {
-  if (bytes == nullptr || length == 0) return false;
+  if (bytes == nullptr || length == 0) return ThePack().AddData({}, level);
   return ThePack().AddData(std::string_view(static_cast<const char*>(bytes), length), level);
 }
 bool PackAddFile(const std::string& path, int level) { return ThePack().AddFile(path, level); }
@@ -258,5 +231,6 @@ bool PackOpen(const std::string& path) { return ThePack().Open(path); }
 std::optional<std::string_view> PackNextEntry() { return ThePack().NextEntry(); }
 std::int64_t PackEntrySize() { return ThePack().EntrySize(); }
 bool PackClose() { return ThePack().Close(); }
+int PackWriteErrorNumber() { return ThePack().WriteErrorNumber(); }
 
 }  // namespace lorvik

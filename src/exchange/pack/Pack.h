@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "exchange/pack/Jcalg.h"
+#include "files/ReplacingFile.h"
 
 namespace lorvik {
 
@@ -34,29 +35,38 @@ class PackFile {
   PackFile& operator=(const PackFile&) = delete;
 
   bool Create(const std::string& path);
+  // False for no data (nothing written). An entry over the bound or a failed
+  // write spoils the file: Close then leaves the target as it was.
   bool AddData(std::string_view bytes, int level);
   bool AddFile(const std::string& path, int level);
   bool Open(const std::string& path);
   std::optional<std::string_view> NextEntry();
   std::int64_t EntrySize() const { return entrySize_; }
-  // For a written file: flushes it and renames it into place; false if any write
-  // failed, in which case the target is left as it was. Harmless when closed.
+  // For a written file: flushes it and renames it into place; false if any entry
+  // was refused or any write failed, in which case the target is left as it
+  // was. Harmless when closed.
   bool Close();
+  // Why the last write failed (an errno value; EFBIG for an entry over the
+  // bound), 0 when nothing failed.
+  int WriteErrorNumber() const { return writeErrno_; }
+  std::uint32_t MaxEntryBytes() const { return maxEntryBytes_; }
+
+  // Gives up a written file (the target stays as it was) or closes a read one.
+  void Discard();
 
  private:
   enum class Mode { kClosed, kWriting, kReading };
 
-  void Discard();
-  bool WriteAll(const void* data, std::size_t n);
+  bool Refuse(int err);
   bool ReadAll(void* data, std::size_t n);
   bool Skip(std::uint64_t n);
 
   std::uint32_t maxEntryBytes_;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
-  std::string target_;
-  std::string temp_;
+  ReplacingFile out_;
   bool writeFailed_ = false;
+  int writeErrno_ = 0;
   std::uint64_t fileSize_ = 0;
   std::uint64_t offset_ = 0;
   std::string entry_;
@@ -74,5 +84,7 @@ bool PackOpen(const std::string& path);
 std::optional<std::string_view> PackNextEntry();
 std::int64_t PackEntrySize();
 bool PackClose();
+// Why the last write of the program's container failed (see WriteErrorNumber).
+int PackWriteErrorNumber();
 
 }  // namespace lorvik

@@ -96,6 +96,7 @@ class QtScreen : public QObject, public Screen {
                                 const std::string& pattern) override;
   std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
+  bool ConfirmReplace(const std::string& title, const std::string& path) override;
   IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>& sample) override;
   void OpenProgressWindow(const std::string& title, int steps) override;
   void SetProgressText(const std::string& text) override;

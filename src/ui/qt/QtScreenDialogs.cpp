@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,15 @@ std::string QtScreen::SaveFileRequester(const std::string& title, const std::str
   return QFile::encodeName(
              QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
       .toStdString();
+}
+
+bool QtScreen::ConfirmReplace(const std::string& title, const std::string& path) {
+  ModalScope modal(*this);
+  // The very question (and translation) the requester asks for a name typed in full.
+  const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+  const QString question = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(name);
+  return QMessageBox::warning(DialogParent(), ToQt(title), question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 IdFormatChoice QtScreen::RunIdFormatDialog(const std::function<std::string(int)>& sample) {

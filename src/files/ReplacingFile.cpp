@@ -1,0 +1,143 @@
+#include "files/ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "files/FileError.h"
+#include "files/StaleTemps.h"
+
+namespace lorvik {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path finally names, following symlinks one by one (a dangling
+// link names the file it would create). Sets errno and returns false when the
+// chain cannot be read or loops.
+bool FollowLinks(const std::string& path, std::string& real) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      real = p;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      real = p;
+      return true;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) == sizeof buf) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string link(buf, static_cast<std::size_t>(n));
+    p = link.front() == '/' ? link : DirectoryOf(p) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Fail(int err) {
+  if (errno_ == 0) errno_ = err ? err : EIO;
+  Discard();
+  return false;
+}
+
+std::string ReplacingFile::Error() const { return errno_ ? SystemErrorText(errno_) : std::string(); }
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool ReplacingFile::Open(const std::string& target) {
+  Discard();
+  errno_ = 0;
+  if (!FollowLinks(target, target_)) return Fail(errno);
+  const std::string folder = DirectoryOf(target_);
+  RemoveStaleTempFiles(folder);
+  struct stat old {};
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Fail(EISDIR);
+  // The target's name makes a leftover recognisable; a long one is cut.
+  std::string tmpl = folder + "/" + std::string(kTempFilePrefix) + BaseNameOf(target_).substr(0, 64) + "-XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  fd_ = fd;
+  temp_ = tmpl;
+  // The lock tells a later clean-up that this file is still being written.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  // A private backup stays private; a new file gets the usual mode.
+  if (::fchmod(fd_, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) return Fail(errno);
+  return true;
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ReplacingFile::Commit() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) != 0) return Fail(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return Fail(errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+  temp_.clear();
+  // The rename itself must reach the disk; once it is done a failure here no
+  // longer endangers either file, so it is not reported.
+  const int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& target, std::string_view bytes, std::string* error) {
+  ReplacingFile file;
+  const bool ok = file.Open(target) && file.Write(bytes) && file.Commit();
+  if (!ok && error) *error = file.Error();
+  return ok;
+}
+
+}  // namespace lorvik

@@ -1,0 +1,19 @@
+#pragma once
+// Temporary files of whole-file writes carry a name of their own, so that the
+// ones a killed process left behind can be told apart and removed later.
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace lorvik {
+
+inline constexpr std::string_view kTempFilePrefix = ".lorvik-tmp-";
+
+// Removes this program's temporary files in `folder` that belong to this user,
+// are older than `olderThan` and that no writer holds any more (a writer keeps
+// a lock on its file while it lives). Errors are ignored: this only tidies up.
+void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan);
+// The same with the moment this process began.
+void RemoveStaleTempFiles(const std::string& folder);
+
+}  // namespace lorvik
