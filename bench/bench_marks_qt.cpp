@@ -1,0 +1,132 @@
+// Opening a record with 10,000 "@ID:" references into the real Qt editor
+// (offscreen platform), on one line and one per line, against opening the same
+// text with "xID:" in place of every "@ID:" (nothing to mark). The time runs
+// from the load until the editor has painted, so the layout and the address
+// highlighter are counted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTextEdit>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "bench_support.h"
+#include "records/Record.h"
+#include "shell/App.h"
+#include "shell/Window.h"
+#include "storage/Schema.h"
+#include "ui/qt/QtScreen.h"
+
+namespace fs = std::filesystem;
+using namespace lorvik;
+using namespace lorvik::bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+constexpr int kReferences = 10000;
+
+class NullSink : public EventSink {
+ public:
+  void Deliver(const Event&) override {}
+  bool ExitRequested() const override { return false; }
+};
+
+std::string ReferenceText(const char* mark, const char* separator) {
+  std::string text;
+  for (int i = 1; i <= kReferences; ++i) {
+    text += mark;
+    text += "2003-" + std::to_string(100000 + i).substr(1);
+    text += separator;
+  }
+  return text;
+}
+
+// Four records: M1/P1 on one line, ML/PL one per line; M marked, P plain.
+fs::path MakeFile() {
+  const fs::path file = WorkDir() / "marks.lvb";
+  if (fs::exists(file)) return file;
+  Database db(nullptr);
+  db.Open(file.string());
+  CreateSchema(db);
+  {
+    Database::Batch tx(db);
+    for (const char* t : {"KXDATA_KEY", "KXDATA_SOURCE", "KXDATA_AUTHOR"}) db.Exec(std::string("REPLACE INTO ") + t + " VALUES (0, '')");
+    const struct {
+      const char* id;
+      std::string text;
+    } records[] = {{"M1", ReferenceText("@ID:", " ")},
+                   {"P1", ReferenceText("xID:", " ")},
+                   {"ML", ReferenceText("@ID:", "\r\n")},
+                   {"PL", ReferenceText("xID:", "\r\n")}};
+    for (const auto& r : records)
+      db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+              "VALUES (?, 'T', ?, 0, '20030620-143005', 0, 0, 0, 0, 0)",
+              {r.id, r.text});
+  }
+  db.Close();
+  return file;
+}
+
+struct Program {
+  NullSink sink;
+  QtScreen screen{&sink};
+  NullPlatform platform;
+  FixedClock clock;
+  Database db{nullptr};
+  App app{screen, platform, db, clock, {}};
+  explicit Program(const fs::path& file) {
+    db.Open(file.string());
+    screen.BuildMainWindow(kWindowTitle);
+    screen.ShowMainWindow();
+    QCoreApplication::processEvents();
+  }
+  ~Program() { db.Close(); }
+
+  // Load, then let the window answer: queued events and one paint of the editor.
+  double OpenMs(const std::string& id) {
+    ShowRecord(app, kNewRecordId);  // a different text first: every open starts afresh
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
+    const auto t0 = Clock::now();
+    ShowRecord(app, id);
+    QCoreApplication::processEvents();
+    editor->viewport()->repaint();
+    return Ms(Clock::now() - t0);
+  }
+};
+
+// Arg 0: all references on one line; 1: one per line.
+void BM_OpenRecordWithMarks(benchmark::State& state) {
+  const bool perLine = state.range(0) == 1;
+  Program p(MakeFile());
+  const std::string marked = perLine ? "ML" : "M1", plain = perLine ? "PL" : "P1";
+  double markedMs = 0, plainMs = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    plainMs += p.OpenMs(plain);
+    markedMs += p.OpenMs(marked);
+    ++rounds;
+  }
+  state.counters["references"] = kReferences;
+  state.counters["marked_ms"] = markedMs / rounds;
+  state.counters["plain_ms"] = plainMs / rounds;
+  state.counters["ratio_to_plain"] = markedMs / plainMs;
+}
+BENCHMARK(BM_OpenRecordWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(WorkDir(), ec);
+  return 0;
+}
