@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_support.h"
+#include "bench_qt_support.h"
 #include "records/Record.h"
 #include "shell/App.h"
 #include "shell/Window.h"
@@ -23,16 +23,7 @@ using namespace lorvik;
 using namespace lorvik::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 constexpr int kReferences = 10000;
-
-class NullSink : public EventSink {
- public:
-  void Deliver(const Event&) override {}
-  bool ExitRequested() const override { return false; }
-};
 
 std::string ReferenceText(const char* mark, const char* separator) {
   std::string text;
@@ -70,31 +61,19 @@ fs::path MakeFile() {
   return file;
 }
 
-struct Program {
-  NullSink sink;
-  QtScreen screen{&sink};
-  NullPlatform platform;
-  FixedClock clock;
-  Database db{nullptr};
-  App app{screen, platform, db, clock, {}};
-  explicit Program(const fs::path& file) {
-    db.Open(file.string());
-    screen.BuildMainWindow(kWindowTitle);
-    screen.ShowMainWindow();
-    QCoreApplication::processEvents();
-  }
-  ~Program() { db.Close(); }
+struct Program : QtProgram {
+  explicit Program(const fs::path& file) : QtProgram(file) {}
 
   // Load, then let the window answer: queued events and one paint of the editor.
   double OpenMs(const std::string& id) {
     ShowRecord(app, kNewRecordId);  // a different text first: every open starts afresh
     QCoreApplication::processEvents();
     auto* editor = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     ShowRecord(app, id);
     QCoreApplication::processEvents();
     editor->viewport()->repaint();
-    return Ms(Clock::now() - t0);
+    return Ms(WallClock::now() - t0);
   }
 };
 
@@ -119,14 +98,4 @@ BENCHMARK(BM_OpenRecordWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(WorkDir(), ec);
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
