@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTextEdit>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -64,16 +65,21 @@ fs::path MakeFile() {
 struct Program : QtProgram {
   explicit Program(const fs::path& file) : QtProgram(file) {}
 
-  // Load, then let the window answer: queued events and one paint of the editor.
-  double OpenMs(const std::string& id) {
+  // Load, then let the window answer: queued events and one paint of the
+  // editor. Wall time, and the process's CPU time (the machine may be shared).
+  struct Times {
+    double wall = 0, cpu = 0;
+  };
+  Times Open(const std::string& id) {
     ShowRecord(app, kNewRecordId);  // a different text first: every open starts afresh
     QCoreApplication::processEvents();
     auto* editor = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
     const auto t0 = WallClock::now();
+    const std::clock_t c0 = std::clock();
     ShowRecord(app, id);
     QCoreApplication::processEvents();
     editor->viewport()->repaint();
-    return Ms(WallClock::now() - t0);
+    return {Ms(WallClock::now() - t0), 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC};
   }
 };
 
@@ -82,17 +88,23 @@ void BM_OpenRecordWithMarks(benchmark::State& state) {
   const bool perLine = state.range(0) == 1;
   Program p(MakeFile());
   const std::string marked = perLine ? "ML" : "M1", plain = perLine ? "PL" : "P1";
-  double markedMs = 0, plainMs = 0;
+  Program::Times markedSum, plainSum;
   int rounds = 0;
   for (auto _ : state) {
-    plainMs += p.OpenMs(plain);
-    markedMs += p.OpenMs(marked);
+    const Program::Times p0 = p.Open(plain), m0 = p.Open(marked);
+    plainSum.wall += p0.wall;
+    plainSum.cpu += p0.cpu;
+    markedSum.wall += m0.wall;
+    markedSum.cpu += m0.cpu;
     ++rounds;
   }
   state.counters["references"] = kReferences;
-  state.counters["marked_ms"] = markedMs / rounds;
-  state.counters["plain_ms"] = plainMs / rounds;
-  state.counters["ratio_to_plain"] = markedMs / plainMs;
+  state.counters["marked_ms"] = markedSum.wall / rounds;
+  state.counters["plain_ms"] = plainSum.wall / rounds;
+  state.counters["ratio_to_plain"] = markedSum.wall / plainSum.wall;
+  state.counters["marked_cpu_ms"] = markedSum.cpu / rounds;
+  state.counters["plain_cpu_ms"] = plainSum.cpu / rounds;
+  state.counters["cpu_ratio_to_plain"] = markedSum.cpu / plainSum.cpu;
 }
 BENCHMARK(BM_OpenRecordWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
