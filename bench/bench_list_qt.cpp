@@ -16,7 +16,7 @@
 #include "shell/App.h"
 #include "shell/Window.h"
 #include "storage/Schema.h"
-#include "bench_support.h"
+#include "bench_qt_support.h"
 #include "shell/Settings.h"
 #include "ui/qt/QtScreen.h"
 
@@ -25,15 +25,6 @@ using namespace lorvik;
 using namespace lorvik::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class NullSink : public EventSink {
- public:
-  void Deliver(const Event&) override {}
-  bool ExitRequested() const override { return false; }
-};
 
 // n live records: IDs in order, titles in a scrambled order, 1,000 authors,
 // every seventh record with a document link.
@@ -61,22 +52,14 @@ fs::path MakeFile(int n) {
   return file;
 }
 
-struct Program {
-  NullSink sink;
-  QtScreen screen{&sink};
-  NullPlatform platform;
-  FixedClock clock;
-  Database db{nullptr};
-  App app{screen, platform, db, clock, {}};
-  explicit Program(const fs::path& file) {
-    db.Open(file.string());
-    screen.BuildMainWindow(kWindowTitle);
-    const auto columns = RecordListColumns();
-    for (size_t i = 1; i < columns.size(); ++i) screen.ListAddColumn(RecordList, columns[i].title, columns[i].width);
-    screen.ShowMainWindow();
-    QCoreApplication::processEvents();
-  }
-  ~Program() { db.Close(); }
+// The main window with the list's columns, as start-up adds them.
+struct Program : QtProgram {
+  explicit Program(const fs::path& file)
+      : QtProgram(file, [](QtScreen& screen) {
+          const auto columns = RecordListColumns();
+          for (size_t i = 1; i < columns.size(); ++i)
+            screen.ListAddColumn(RecordList, columns[i].title, columns[i].width);
+        }) {}
 };
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
@@ -84,9 +67,9 @@ void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 double BareQueryMs(Database& db, int rounds) {
   double total = 0;
   for (int r = 0; r < rounds; ++r) {
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     benchmark::DoNotOptimize(db.Query(BuildListQuery("")));
-    total += Ms(Clock::now() - t0);
+    total += Ms(WallClock::now() - t0);
   }
   return total / rounds;
 }
@@ -102,10 +85,10 @@ void BM_ListRecordsQt(benchmark::State& state) {
   double fillMs = 0;
   int fills = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     ListRecords(p.app, "", "");
     Settle();
-    fillMs += Ms(Clock::now() - t0);
+    fillMs += Ms(WallClock::now() - t0);
     ++fills;
   }
   state.counters["rows"] = p.screen.ListCount(RecordList);
@@ -140,10 +123,10 @@ void BM_SortByColumnQt(benchmark::State& state) {
   double baselineMs = 0;
   for (int r = 0; r < 5; ++r) {
     std::vector<std::string> copy = texts;
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     std::stable_sort(copy.begin(), copy.end(),
                      [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b, 1) < 0; });
-    baselineMs += Ms(Clock::now() - t0);
+    baselineMs += Ms(WallClock::now() - t0);
     benchmark::DoNotOptimize(copy.data());
   }
   baselineMs /= 5;
@@ -151,10 +134,10 @@ void BM_SortByColumnQt(benchmark::State& state) {
   double sortMs = 0;
   int sorts = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     SortListByColumn(p.app, 1);
     Settle();
-    sortMs += Ms(Clock::now() - t0);
+    sortMs += Ms(WallClock::now() - t0);
     ++sorts;
   }
   state.counters["rows"] = p.screen.ListCount(RecordList);
@@ -166,14 +149,4 @@ BENCHMARK(BM_SortByColumnQt)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(WorkDir(), ec);
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

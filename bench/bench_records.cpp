@@ -48,7 +48,7 @@ class QuietScreen : public Screen {
   void SetFlatLook(int) override {}
   void SelectText(int, int, int) override {}
   int SelectionStart(int) override { return 0; }
-  void MarkLink(int, int, int) override {}
+  void SetLinkedText(int, const std::string&, const std::vector<TextSpan>&) override {}
   void ComboClear(int) override {}
   void ComboAdd(int, const std::string&) override {}
   void ListAddColumn(int, const std::string&, int) override {}

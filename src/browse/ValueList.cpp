@@ -68,9 +68,12 @@ std::string PickFromValueList(App& app, const std::string& title, const std::str
     if (f == "ID") value = std::string(kReferenceMark) + value;
   }
   // Also on cancel: the target then only loses its outer blanks.
-  s.SetText(targetGadget, TrimBlanks(s.GetText(targetGadget) + " " + value));
-  // Setting the text dropped the marks a load put on the references.
-  if (targetGadget == ContentEditor) MarkLinks(app, std::string(kReferenceMark), ContentEditor);
+  const std::string text = TrimBlanks(s.GetText(targetGadget) + " " + value);
+  // The content ends marked as a load marks it: its references and the new one.
+  if (targetGadget == ContentEditor)
+    SetMarkedText(app, targetGadget, text);
+  else
+    s.SetText(targetGadget, text);
   s.CloseProgressWindow(ValueListWindowId, false);
   return value;
 }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
+#include "browse/References.h"
+#include "records/EditorChanges.h"
 #include "shell/Window.h"
 
 namespace lorvik {
@@ -96,6 +99,7 @@ void ShowRecord(App& app, const std::string& id) {
     s.SetText(LastChangeLabel, FormatTimestamp(RecordTimestamp(app.clock)));
     s.SelectText(IdField, 0, static_cast<int>(proposal.size()));
     s.Focus(IdField);
+    RememberEditorRecord(app);
     return;
   }
 
@@ -106,21 +110,21 @@ void ShowRecord(App& app, const std::string& id) {
   // statement, but the result table is the query layer's, not ours.
   std::array<std::string, 7> cells;
   for (int c = 0; c < 7; ++c) cells[c] = db.Cell(n, c);
+  if (!MayReplaceEditorRecord(app, id)) return;
   s.SetText(IdField, cells[0]);
   s.SetText(KeywordsEditor, cells[1]);
   s.SetText(TitleField, cells[2]);
   s.SetText(AuthorsField, cells[3]);
   s.SetText(SourcesEditor, cells[4]);
-  s.SetText(ContentEditor, cells[5]);
+  SetMarkedText(app, ContentEditor, cells[5]);  // every "@ID:" marked
   s.SetText(LastChangeLabel, FormatTimestamp(cells[6]));
-  MarkLinks(app, "@ID:", ContentEditor);
+  RememberEditorRecord(app);
 }
 
-void MarkLinks(App& app, const std::string& text, int gadget) {
-  if (text.empty()) return;
-  Screen& s = app.screen;
-  const std::string content = s.GetText(gadget);
-  // The editor counts a line break as one character; the text we read has CR LF.
+std::vector<TextSpan> LinkSpans(const std::string& content, const std::string& text) {
+  std::vector<TextSpan> spans;
+  if (text.empty()) return spans;
+  // The editor counts a line break as one character; the text has CR LF.
   // Walk forward once, counting the pairs passed, to turn byte offsets into the
   // editor's own positions.
   int length = static_cast<int>(text.size());
@@ -135,9 +139,22 @@ void MarkLinks(App& app, const std::string& text, int gadget) {
         ++pairs;
         ++scanned;  // the LF belongs to the same break
       }
-    s.MarkLink(gadget, static_cast<int>(at) - pairs, length);
+    spans.push_back({static_cast<int>(at) - pairs, length});
     at = content.find(text, at + 1);
   }
+  return spans;
+}
+
+void SetMarkedText(App& app, int gadget, const std::string& text) {
+  app.screen.SetLinkedText(gadget, text, LinkSpans(text, std::string(kReferenceMark)));
+}
+
+void MarkLinks(App& app, const std::string& text, int gadget) {
+  if (text.empty()) return;
+  const std::string content = app.screen.GetText(gadget);
+  // Text and marks as one change: marking one by one costs a layout of the
+  // paragraph each.
+  app.screen.SetLinkedText(gadget, content, LinkSpans(content, text));
 }
 
 }  // namespace lorvik

@@ -4,6 +4,7 @@
 // record into the editor gadgets (or clears them for a new one); there is no
 // record object between a load and a save.
 #include <string>
+#include <vector>
 
 #include "shell/App.h"
 
@@ -23,6 +24,11 @@ inline const char* const kNewRecordId = "-1";
 
 // kNewRecordId prepares a new record; any other text loads that record.
 void ShowRecord(App& app, const std::string& id);
+// Where `text` occurs in `content`, in the editor's own positions (a CR LF
+// line break counts as one character).
+std::vector<TextSpan> LinkSpans(const std::string& content, const std::string& text);
+// Sets an editor's text with every "@ID:" in it marked, as loading does.
+void SetMarkedText(App& app, int gadget, const std::string& text);
 // Marks every occurrence of `text` in the editor as a link.
 void MarkLinks(App& app, const std::string& text, int gadget);
 

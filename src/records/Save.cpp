@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "browse/RecordList.h"
+#include "records/EditorChanges.h"
 #include "records/Record.h"
 #include "shell/Unstorable.h"
 #include "shell/Window.h"
@@ -75,6 +76,7 @@ void SaveRecord(App& app, const std::string& id) {
     app.Message("Fehler beim Daten sichern:" + db.Message(), MbIconWarning | MbOk);
     return;
   }
+  RememberEditorRecord(app);
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(RecordTimestamp(app.clock)));
   ListRecords(app, "", id);

@@ -1,6 +1,7 @@
 #pragma once
 // Everything a command needs: the screen, the platform, the database, the clock,
 // and the state the shell keeps while the program runs.
+#include <array>
 #include <string>
 
 #include "shell/Commands.h"
@@ -30,6 +31,9 @@ struct AppState {
   std::string nextIdProposal;
   int sortColumn = 0;
   int sortDirection = 1;
+  // The six record fields as the editor held them when its record was loaded,
+  // prepared new or last saved (records/EditorChanges).
+  std::array<std::string, 6> editorSnapshot;
 };
 
 struct App {

@@ -76,6 +76,13 @@ void OpenEditorPopup(App& app) {
   app.screen.ShowBuiltPopupMenu(menu);
 }
 
+void PasteIntoContent(App& app) {
+  Screen& s = app.screen;
+  // The new text is marked as a load marks it: its old marks and the pasted
+  // references alike.
+  SetMarkedText(app, ContentEditor, s.GetText(ContentEditor) + app.platform.ClipboardText());
+}
+
 bool IsWebAddress(const std::string& text) {
   static const char* const kStarts[] = {"http://", "https://", "ftp://", "mailto:", "www."};
   if (std::any_of(text.begin(), text.end(), [](char c) {

@@ -25,6 +25,9 @@ std::vector<PopupEntry> BuildEditorPopup(const PickUp& pick, bool clipboardHasTe
 // Takes the word for PickedWord and shows the editor popup menu.
 void OpenEditorPopup(App& app);
 
+// "Einfügen": the clipboard text after the content's last character.
+void PasteIntoContent(App& app);
+
 // Web addresses the desktop may open: http://, https://, ftp://, mailto:, www.
 bool IsWebAddress(const std::string& text);
 // A double click on a link in an editor: an "@ID:" reference opens the record

@@ -154,7 +154,7 @@ void DispatchMenu(App& app, int item) {
     case EditorSearchContent: app.commands->ListRecords(app, "SYNOPSIS", st.pickedWord); break;
     case EditorOpenRecord: app.commands->ShowRecord(app, st.pickedWord); break;
     case EditorCopy: app.platform.SetClipboardText(st.pickedWord); break;
-    case EditorPaste: s.SetText(ContentEditor, s.GetText(ContentEditor) + app.platform.ClipboardText()); break;
+    case EditorPaste: PasteIntoContent(app); break;
     case PopupEdit: app.commands->ShowRecord(app, st.currentKey); break;
     case PopupShow: app.commands->ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
     case PopupDelete: app.commands->MarkDeleted(app, st.currentKey); break;
@@ -232,10 +232,10 @@ bool StartUpSteps(App& app) {
   return true;
 }
 
-void TurnSteps(App& app, const Event& e) {
+// The list's current row decides the record buttons and the document link.
+void UpdateBrowseState(App& app) {
   AppState& st = app.state;
   Screen& s = app.screen;
-
   st.currentKey = TrimBlanks(s.GetText(RecordList));
   st.noSelection = st.currentKey.empty();
   if (st.noSelection != st.appliedNoSelection) {
@@ -246,6 +246,13 @@ void TurnSteps(App& app, const Event& e) {
     st.lastKey = st.currentKey;
     st.currentLinkId = std::atoi(app.db.SelectValue("LINK_ID", "ID", st.currentKey).c_str());
   }
+}
+
+void TurnSteps(App& app, const Event& e) {
+  AppState& st = app.state;
+  Screen& s = app.screen;
+
+  UpdateBrowseState(app);
   if (e.kind == EventKind::RightRelease && s.FocusedGadget() == ContentEditor) app.commands->OpenEditorPopup(app);
 
   switch (e.kind) {
@@ -257,6 +264,9 @@ void TurnSteps(App& app, const Event& e) {
     case EventKind::LinkActivated: app.commands->OpenEditorLink(app, e.text); break;
     default: break;
   }
+  // A command may have refilled the list: the buttons follow it now, not
+  // only at the next event.
+  UpdateBrowseState(app);
 
   if (st.settings.sheetTarget != st.shownTarget) {
     s.SetMenuCheck(MenuViewer + st.shownTarget, false);

@@ -25,11 +25,19 @@ enum WindowId : int {
 enum MessageFlags : int {
   MbOk = 0,
   MbOkCancel = 1,
+  MbYesNo = 4,
   MbIconQuestion = 32,
   MbIconWarning = 48,
   MbIconInformation = 64,
+  MbDefaultSecond = 256,  // the second button is the default (No of Yes/No)
 };
-enum MessageResult : int { ResultOk = 1, ResultCancel = 2 };
+enum MessageResult : int { ResultOk = 1, ResultCancel = 2, ResultYes = 6, ResultNo = 7 };
+
+// A piece of an editor's text, in the control's own character positions.
+struct TextSpan {
+  int from = 0, length = 0;
+  bool operator==(const TextSpan&) const = default;
+};
 
 struct FontSpec {
   std::string face;
@@ -107,8 +115,10 @@ class Screen {
   // positions (a line break counts as one character).
   virtual void SelectText(int gadget, int from, int to) = 0;  // to = -1: the end
   virtual int SelectionStart(int gadget) = 0;
-  // Marks characters as a link (the editor shows them like a hyperlink).
-  virtual void MarkLink(int gadget, int from, int length) = 0;
+  // Sets an editor's text with the given characters marked as links (shown
+  // like a hyperlink), text and marks as one change: a text with thousands of
+  // marks is laid out once, as a text without them is.
+  virtual void SetLinkedText(int gadget, const std::string& text, const std::vector<TextSpan>& links) = 0;
 
   // Drop-down lists.
   virtual void ComboClear(int gadget) = 0;

@@ -103,7 +103,8 @@ bool FakeScreen::IsMenuItemEnabled(int item) {
 
 int FakeScreen::DisplayMessage(const std::string& c, const std::string& text, int flags) {
   messages.push_back({c, text, flags});
-  if (messageAnswers.empty()) return ResultOk;
+  // Unanswered, the first button is taken: OK, or Yes of a Yes/No question.
+  if (messageAnswers.empty()) return (flags & 0x0F) == MbYesNo ? ResultYes : ResultOk;
   int a = messageAnswers.front();
   messageAnswers.pop_front();
   return a;

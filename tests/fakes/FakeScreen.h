@@ -32,6 +32,7 @@ struct FakeGadget {
   FontSpec font;
   int selFrom = 0, selTo = 0;
   std::vector<std::pair<int, int>> links;  // (from, length)
+  int markCalls = 0;                       // SetLinkedText calls
   std::vector<std::string> entries;        // drop-down list
   std::u32string unstorable;               // what the "user typed" that cp1252 lacks
   // Report list.
@@ -72,7 +73,7 @@ class FakeScreen : public Screen {
   std::vector<std::string> fileRequests;  // "open|title|proposed name|pattern", "save|..."
 
   // What the test answers.
-  std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
+  std::deque<int> messageAnswers;  // 1 OK, 2 Cancel, 6 Yes, 7 No
   std::deque<bool> replaceAnswers;  // ConfirmReplace; none left: no
   // Nothing (std::nullopt) stands for a dismissed question.
   std::deque<std::optional<std::string>> inputAnswers;
@@ -105,7 +106,11 @@ class FakeScreen : public Screen {
   void SetFlatLook(int gadget) override { G(gadget).flat = true; }
   void SelectText(int gadget, int from, int to) override;
   int SelectionStart(int gadget) override { return G(gadget).selFrom; }
-  void MarkLink(int gadget, int from, int length) override { G(gadget).links.emplace_back(from, length); }
+  void SetLinkedText(int gadget, const std::string& text, const std::vector<TextSpan>& links) override {
+    SetText(gadget, text);
+    ++G(gadget).markCalls;
+    for (const TextSpan& sp : links) G(gadget).links.emplace_back(sp.from, sp.length);
+  }
   void ComboClear(int gadget) override { G(gadget).entries.clear(); }
   void ComboAdd(int gadget, const std::string& text) override { G(gadget).entries.push_back(text); }
   void ListAddColumn(int gadget, const std::string& title, int width) override;

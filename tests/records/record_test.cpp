@@ -168,6 +168,13 @@ TEST_F(RecordTest, LoadingMarksExactlyTheReferenceOnTheThirdLine) {
   EXPECT_EQ(s.G(ContentEditor).links, (std::vector<std::pair<int, int>>{{15, 4}}));
 }
 
+TEST_F(RecordTest, MarkLinksHandsAllMarksToTheScreenAtOnce) {
+  s.SetText(ContentEditor, "@ID:1 @ID:2\r\n@ID:3");
+  MarkLinks(app, "@ID:", ContentEditor);
+  EXPECT_EQ(s.G(ContentEditor).markCalls, 1);
+  EXPECT_EQ(s.G(ContentEditor).links, (std::vector<std::pair<int, int>>{{0, 4}, {6, 4}, {12, 4}}));
+}
+
 TEST_F(RecordTest, MarkLinksWithoutOccurrenceMarksNothing) {
   s.G(ContentEditor).text = "kein Verweis @ID";
   MarkLinks(app, "@ID:", ContentEditor);

@@ -98,6 +98,15 @@ const DispatchCase kCases[] = {
        t.platform.clipboard = "Ende";
      },
      [](TestApp& t) { EXPECT_EQ(t.screen.G(ContentEditor).text, "Anfang Ende"); }},
+    {"Einfuegen marks the whole text as a load does", EventKind::Menu, EditorPaste,
+     [](TestApp& t) {
+       t.screen.SetLinkedText(ContentEditor, "@ID:2003-001 und\r\n", {{0, 4}});
+       t.platform.clipboard = "@ID:2003-002";
+     },
+     [](TestApp& t) {
+       EXPECT_EQ(t.screen.G(ContentEditor).text, "@ID:2003-001 und\r\n@ID:2003-002");
+       EXPECT_EQ(t.screen.G(ContentEditor).links, (std::vector<std::pair<int, int>>{{0, 4}, {17, 4}}));
+     }},
     {"Verweise hierher", EventKind::Menu, PopupReferencesHere,
      [](TestApp& t) {
        t.Put("2004-001", "", "", "", "", "siehe @ID:2003-001");

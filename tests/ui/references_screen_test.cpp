@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -106,6 +107,44 @@ TEST_F(QtReferencesTest, ValueListWindowCancelsByEscapeAndAcceptsARowByDoubleCli
   EXPECT_EQ(enter.currentRow, 0);
 }
 
+TEST_F(QtReferencesTest, ValueListScrollsSidewaysAndShowsALongValueAsItsTooltip) {
+  const std::string longValue =
+      "Ein sehr langer Titel, der weit \xFC" "ber die Spalte von vierhundert Punkten hinausreicht und weiter geht";
+  WhenModal([&](QWidget* w) {
+    auto* list = qobject_cast<QTableView*>(screen.GadgetWidget(ValueListView));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_GT(list->horizontalScrollBar()->value(), 0);
+    const QAbstractItemModel* m = list->model();
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::ToolTipRole).toString(), qt::ToQt(longValue));
+    EXPECT_FALSE(m->data(m->index(1, 0), Qt::ToolTipRole).isValid());  // short enough to read
+    SendKey(w, Qt::Key_Escape);
+  });
+  screen.RunValueListWindow("Titel-Liste", {longValue, "Kurz"}, 0, 0);
+}
+
+TEST_F(QtReferencesTest, ShiftTabIntoTheValueListShowsTheRowThatEnterTakes) {
+  bool selected = false;
+  int current = -2;
+  WhenModal([&](QWidget*) {
+    auto* entry = qobject_cast<QLineEdit*>(screen.GadgetWidget(ValueEntryField));
+    auto* list = qobject_cast<QTableView*>(screen.GadgetWidget(ValueListView));
+    QApplication::setActiveWindow(entry->window());  // as the desktop gives it the keyboard
+    entry->setFocus();
+    SendKey(entry, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(list->hasFocus());
+    current = list->selectionModel()->currentIndex().row();
+    selected = current >= 0 && list->selectionModel()->isRowSelected(current, QModelIndex());
+    SendKey(list, Qt::Key_Return);
+  });
+  const ValueListAnswer got = screen.RunValueListWindow("ID-Liste", {"2003-001", "2003-002"}, 0, 0);
+  // Enter takes the current row only when it was shown selected.
+  EXPECT_TRUE(got.accepted);
+  EXPECT_EQ(got.currentRow, current);
+  if (got.currentRow >= 0) EXPECT_TRUE(selected) << "row " << got.currentRow << " taken unseen";
+}
+
 TEST_F(QtReferencesTest, ThePopupIsBuiltFromTheEntriesAndItsItemsAreMenuEvents) {
   screen.ShowBuiltPopupMenu({
       {PopupEntryKind::Item, EditorHeading, "[Datenbank..]", false},
@@ -152,22 +191,33 @@ TEST_F(QtReferencesTest, TheSelectionComesWithCrLfLineBreaks) {
   EXPECT_EQ(screen.SelectedText(ContentEditor), "");
 }
 
-TEST_F(QtReferencesTest, DoubleClickOnAMarkedReferenceGivesTheMarkWithItsId) {
-  screen.SetText(ContentEditor, "Siehe @ID:2003-001, und @ID:2003-002 ohne Marke");
-  screen.MarkLink(ContentEditor, 6, 4);  // only the first is marked, as a load does
+TEST_F(QtReferencesTest, OnlyTheFourCharactersOfAMarkedReferenceCarryTheLink) {
+  // Only the first is marked.
+  screen.SetLinkedText(ContentEditor, "Siehe @ID:2003-001, und @ID:2003-002 ohne Marke", {{6, 4}});
   Settle();
-  sink.events.clear();
-  DoubleClickAt(ContentEditor, 12);  // inside the ID after the mark
-  DoubleClickAt(ContentEditor, 30);  // the unmarked one
-  const auto got = sink.Significant();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].kind, EventKind::LinkActivated);
-  EXPECT_EQ(got[0].text, "@ID:2003-001");
+  // "@" at 6, ":" at 9: each gives the mark with its ID.
+  for (int at : {6, 9}) {
+    sink.events.clear();
+    DoubleClickAt(ContentEditor, at);
+    const auto got = sink.Significant();
+    ASSERT_EQ(got.size(), 1u) << at;
+    EXPECT_EQ(got[0].kind, EventKind::LinkActivated);
+    EXPECT_EQ(got[0].text, "@ID:2003-001");
+  }
+  // The ID after the mark, the blank before it and the unmarked reference: no
+  // link; a double click on the ID selects the word as anywhere else.
+  for (int at : {5, 10, 12, 17, 24, 30}) {
+    sink.events.clear();
+    DoubleClickAt(ContentEditor, at);
+    EXPECT_TRUE(sink.Significant().empty()) << at;
+  }
+  DoubleClickAt(ContentEditor, 12);
+  EXPECT_TRUE(Editor(ContentEditor)->textCursor().selectedText().contains("2003")) <<
+      Editor(ContentEditor)->textCursor().selectedText().toStdString();
 }
 
 TEST_F(QtReferencesTest, ANewTextNeverTakesTheLinkFormatUnderTheCaret) {
-  screen.SetText(ContentEditor, "@ID:2003-001 weiter");
-  screen.MarkLink(ContentEditor, 0, 4);
+  screen.SetLinkedText(ContentEditor, "@ID:2003-001 weiter", {{0, 4}});
   screen.SelectText(ContentEditor, 1, 3);  // the caret inside the mark, as a double click leaves it
   screen.SetText(ContentEditor, "Ganz neuer Text");
   QTextCursor c(Editor(ContentEditor)->document());

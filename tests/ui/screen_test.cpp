@@ -313,9 +313,8 @@ TEST_F(QtScreenTest, SelectionPositionsCountALineBreakAsOne) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(screen.GadgetWidget(IdField))->selectedText(), "0");
 }
 
-TEST_F(QtScreenTest, MarkLinkLooksLikeALinkWithoutChangingTheTextAndSetTextClearsIt) {
-  screen.SetText(ContentEditor, "see @ID:2003-001\r\nnext");
-  screen.MarkLink(ContentEditor, 4, 12);
+TEST_F(QtScreenTest, LinkedTextLooksLikeALinkWithoutChangingTheTextAndSetTextClearsIt) {
+  screen.SetLinkedText(ContentEditor, "see @ID:2003-001\r\nnext", {{4, 12}});
   auto* content = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
   QTextCursor c(content->document());
   c.setPosition(6);
@@ -337,8 +336,7 @@ TEST_F(QtScreenTest, LinkMarksNeverSpreadToNewTextOrTyping) {
     c.setPosition(pos);
     return c.charFormat().fontUnderline();
   };
-  screen.SetText(ContentEditor, "see @ID:2003-001 here");
-  screen.MarkLink(ContentEditor, 4, 4);
+  screen.SetLinkedText(ContentEditor, "see @ID:2003-001 here", {{4, 4}});
   QTextCursor caret(content->document());
   caret.setPosition(6);  // the caret inside the mark
   content->setTextCursor(caret);
@@ -349,8 +347,7 @@ TEST_F(QtScreenTest, LinkMarksNeverSpreadToNewTextOrTyping) {
   content->insertPlainText("typed");
   EXPECT_FALSE(underlinedAt(3));
 
-  screen.SetText(ContentEditor, "see @ID:2003-001 here");
-  screen.MarkLink(ContentEditor, 4, 4);
+  screen.SetLinkedText(ContentEditor, "see @ID:2003-001 here", {{4, 4}});
   caret.setPosition(8);  // right after "@ID:"
   content->setTextCursor(caret);
   content->insertPlainText("x");

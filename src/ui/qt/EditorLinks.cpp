@@ -16,16 +16,22 @@ QString LinkAt(const QTextEdit* editor, QPoint viewportPos) {
   for (const auto& [from, length] : FindWebAddresses(text))
     if (at >= from && at <= from + length) return text.mid(from, length);
 
-  // A marked "@ID:" together with the ID token after it (ASCII from "-" on).
+  // Only the four characters of a marked "@ID:" carry the link; a double click
+  // on the ID after them selects the word as anywhere else. The character
+  // under the point lies after the caret position when the point is to the
+  // right of the caret, else before it.
+  const int under = viewportPos.x() >= editor->cursorRect(c).center().x() ? at : at - 1;
   static const QString kMark = QStringLiteral("@ID:");
+  const int markLength = static_cast<int>(kMark.size());
   const int n = static_cast<int>(text.size());
   for (int i = static_cast<int>(text.indexOf(kMark)); i >= 0; i = static_cast<int>(text.indexOf(kMark, i + 1))) {
-    int end = i + static_cast<int>(kMark.size());
-    while (end < n && text[end].unicode() >= 0x2D && text[end].unicode() < 0x80) ++end;
-    if (at < i || at > end) continue;
+    if (under < i || under >= i + markLength) continue;
     QTextCursor probe(block);
-    probe.setPosition(block.position() + i + 1);  // the format of the character before the cursor
-    if (probe.charFormat().property(kLinkMarkProperty).toBool()) return text.mid(i, end - i);
+    probe.setPosition(block.position() + under + 1);  // the format of the character before the cursor
+    if (!probe.charFormat().property(kLinkMarkProperty).toBool()) continue;
+    int end = i + markLength;  // the mark together with the ID token after it (ASCII from "-" on)
+    while (end < n && text[end].unicode() >= 0x2D && text[end].unicode() < 0x80) ++end;
+    return text.mid(i, end - i);
   }
   return {};
 }

@@ -9,7 +9,7 @@ class QTextEdit;
 
 namespace lorvik::qt {
 
-// Character format property of the characters MarkLink marks.
+// Character format property of the characters marked as links.
 inline constexpr int kLinkMarkProperty = QTextFormat::UserProperty + 1;
 
 // The link under a point of the editor's viewport: the web address, or the

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -101,6 +102,42 @@ QWidget* QtScreen::DialogParent() const {
 // ---------------------------------------------------------------------------
 // Gadget contents.
 
+namespace {
+// A new text for an editor, with `links` marked, as one change of its
+// document: the paragraphs are laid out and the address highlighter runs once,
+// however many marks there are (a mark applied on its own would lay out its
+// whole paragraph again). No undo step leads back to the old text.
+void ReplaceEditorText(QTextEdit* e, const QString& text, const std::vector<TextSpan>& links) {
+  QTextDocument* doc = e->document();
+  // The editor would give the new text the format at the caret, which may
+  // stand in a link mark: start from plain characters.
+  e->setTextCursor(QTextCursor(doc));
+  e->setCurrentCharFormat(QTextCharFormat());
+  const bool undo = doc->isUndoRedoEnabled();
+  doc->setUndoRedoEnabled(false);
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  doc->setPlainText(text);
+  c.select(QTextCursor::Document);
+  c.setCharFormat(QTextCharFormat());
+  const int n = static_cast<int>(text.size());
+  QTextCharFormat link;
+  link.setForeground(QColor(0, 0, 0xEE));
+  link.setFontUnderline(true);
+  link.setProperty(kLinkMarkProperty, true);  // a double click on it opens the reference
+  for (const TextSpan& sp : links) {
+    if (sp.length <= 0 || sp.from < 0 || sp.from >= n) continue;
+    c.setPosition(sp.from);
+    c.setPosition(std::min(sp.from + sp.length, n), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(link);
+  }
+  c.endEditBlock();
+  doc->setUndoRedoEnabled(undo);
+  e->setTextCursor(QTextCursor(doc));
+  e->setCurrentCharFormat(QTextCharFormat());
+}
+}  // namespace
+
 std::string QtScreen::GetText(int gadget) {
   if (ListState* l = List(gadget)) {
     const int row = ListCurrentRow(gadget);
@@ -117,18 +154,7 @@ void QtScreen::SetText(int gadget, const std::string& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(t);
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-    // The editor would give the new text the format at the caret, which may
-    // stand in a link mark: start from plain characters.
-    e->setTextCursor(QTextCursor(e->document()));
-    e->setCurrentCharFormat(QTextCharFormat());
-    e->setPlainText(t);
-    const bool undo = e->document()->isUndoRedoEnabled();
-    e->document()->setUndoRedoEnabled(false);
-    QTextCursor all(e->document());
-    all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
-    e->document()->setUndoRedoEnabled(undo);
-    e->setCurrentCharFormat(QTextCharFormat());
+    ReplaceEditorText(e, t, {});
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(t);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -263,23 +289,11 @@ int QtScreen::SelectionStart(int gadget) {
   return 0;
 }
 
-void QtScreen::MarkLink(int gadget, int from, int length) {
-  auto* e = qobject_cast<QTextEdit*>(GadgetWidget(gadget));
-  if (!e || length <= 0) return;
-  QTextCursor c(e->document());
-  c.movePosition(QTextCursor::End);
-  const int n = c.position();
-  if (from < 0 || from >= n) return;
-  QTextCharFormat link;
-  link.setForeground(QColor(0, 0, 0xEE));
-  link.setFontUnderline(true);
-  link.setProperty(kLinkMarkProperty, true);  // a double click on it opens the reference
-  const bool undo = e->document()->isUndoRedoEnabled();
-  e->document()->setUndoRedoEnabled(false);
-  c.setPosition(from);
-  c.setPosition(std::min(from + length, n), QTextCursor::KeepAnchor);
-  c.mergeCharFormat(link);
-  e->document()->setUndoRedoEnabled(undo);
+void QtScreen::SetLinkedText(int gadget, const std::string& text, const std::vector<TextSpan>& links) {
+  if (auto* e = qobject_cast<QTextEdit*>(GadgetWidget(gadget)))
+    ReplaceEditorText(e, ToQt(text), links);
+  else
+    SetText(gadget, text);
 }
 
 void QtScreen::ComboClear(int gadget) {

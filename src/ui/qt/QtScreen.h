@@ -65,7 +65,7 @@ class QtScreen : public QObject, public Screen {
   void SetFlatLook(int gadget) override;
   void SelectText(int gadget, int from, int to) override;
   int SelectionStart(int gadget) override;
-  void MarkLink(int gadget, int from, int length) override;
+  void SetLinkedText(int gadget, const std::string& text, const std::vector<TextSpan>& links) override;
   void ComboClear(int gadget) override;
   void ComboAdd(int gadget, const std::string& text) override;
   void ListAddColumn(int gadget, const std::string& title, int width) override;

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "ui/qt/EditorLinks.h"
 #include "ui/qt/GroupBoxStyle.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/Pictures.h"
@@ -242,9 +243,12 @@ QWidget* QtScreen::BuildRichEditor(const GadgetSpec& gadget, QWidget* parent) {
     new AddressHighlighter(e->document());  // double clicks reach eventFilter through the application
   }
   // Only the marked characters are a link: what the user types next to a
-  // mark is plain text.
+  // mark is plain text. With a selection the editor would give the reset
+  // format to every selected character and wipe the marks in it: a selection
+  // never changes the text's formats.
   connect(e, &QTextEdit::cursorPositionChanged, e, [e] {
-    if (e->currentCharFormat().fontUnderline()) e->setCurrentCharFormat(QTextCharFormat());
+    if (e->textCursor().hasSelection()) return;
+    if (e->currentCharFormat().property(kLinkMarkProperty).toBool()) e->setCurrentCharFormat(QTextCharFormat());
   });
   if (number == ContentEditor) {
     QPalette pal = e->palette();

@@ -44,6 +44,14 @@ int QtScreen::MessageBox(const std::string& caption, const QString& text, int fl
               : icon == MbIconInformation ? QMessageBox::Information
               : icon == MbIconQuestion ? QMessageBox::Question
               : QMessageBox::NoIcon);
+  if ((flags & 0x0F) == MbYesNo) {
+    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(flags & MbDefaultSecond ? no : yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? ResultYes : ResultNo;
+  }
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if ((flags & 0x0F) == MbOkCancel) cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);

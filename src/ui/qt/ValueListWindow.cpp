@@ -2,6 +2,7 @@
 // field for a value of one's own, and the accept button.
 #include <QCursor>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,6 +34,23 @@ QPoint GrownPlace(QPoint drawn, QSize grown, const ScreenRect& area) {
   if (y < area.top) y = area.top + 10;
   return {x, y};
 }
+// The values, with a value wider than the list's column shown whole as its
+// tooltip.
+class ValueListModel : public QStringListModel {
+ public:
+  ValueListModel(const QStringList& rows, const QFontMetrics& metrics, int columnWidth, QObject* parent)
+      : QStringListModel(rows, parent), metrics_(metrics), room_(columnWidth - 8) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::ToolTipRole) return QStringListModel::data(index, role);
+    const QString text = QStringListModel::data(index, Qt::DisplayRole).toString();
+    return metrics_.horizontalAdvance(text) > room_ ? QVariant(text) : QVariant();
+  }
+
+ private:
+  QFontMetrics metrics_;
+  int room_;  // the column less the cell's margins
+};
 }  // namespace
 
 ScreenPoint QtScreen::CursorPosition() {
@@ -60,15 +78,18 @@ ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(values.size()));
   for (const std::string& v : values) rows << ToQt(v);
-  auto* model = new QStringListModel(rows, &dlg);
   auto* list = new QTableView(&dlg);
   list->setObjectName("ValueListView");
-  list->setModel(model);
+  const int columnWidth = layout.Length(400);
+  list->setModel(new ValueListModel(rows, list->fontMetrics(), columnWidth, &dlg));
   list->horizontalHeader()->hide();
   list->verticalHeader()->hide();
   list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
-  list->setColumnWidth(0, layout.Length(400));
+  list->setColumnWidth(0, columnWidth);
+  // The one column is wider than the window: per item, its scroll bar would
+  // have no range at all.
+  list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   list->setShowGrid(true);
   list->setWordWrap(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -85,6 +106,12 @@ ValueListAnswer QtScreen::RunValueListWindow(const std::string& title, const std
   layout.Place(accept, 0, 224, 200, 25);
   accept->setDefault(true);  // Enter accepts, in the list as in the entry field
   connect(accept, &QPushButton::clicked, &dlg, &QDialog::accept);
+  // The current row is always the selected one: a list entered by the keyboard
+  // shows the row that Enter would take.
+  connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [list](const QModelIndex& now) {
+    if (now.isValid() && !list->selectionModel()->isSelected(now))
+      list->selectionModel()->select(now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
   connect(list, &QTableView::doubleClicked, &dlg, [&](const QModelIndex& index) {
     if (index.isValid()) dlg.accept();
   });

@@ -1,0 +1,47 @@
+// The record buttons follow the list's current row in the same turn that
+// refilled the list, not one click later.
+#include <gtest/gtest.h>
+
+#include "browse/RecordList.h"
+#include "fakes/TestApp.h"
+#include "shell/Shell.h"
+#include "shell/Window.h"
+
+using namespace lorvik;
+using namespace lorvik::test;
+
+namespace {
+struct Refill {
+  const char* name;
+  Event event;
+};
+
+TEST(RecordButtons, AnyRefillOfTheListDisablesThemAtOnce) {
+  const Refill refills[] = {
+      {"ID-Scan", {EventKind::Gadget, IdScanButton, PlainClick, {}}},
+      {"Verweise hierher", {EventKind::Menu, PopupReferencesHere, 0, {}}},
+      {"Listen-Darstellung", {EventKind::Menu, MenuListView, 0, {}}},
+      {"Suchen", {EventKind::Gadget, SearchButton, PlainClick, {}}},
+  };
+  for (const Refill& r : refills) {
+    SCOPED_TRACE(r.name);
+    TestApp t;
+    FakeScreen& s = t.screen;
+    s.ListAddColumn(RecordList, "ID", 90);
+    t.Put("2003-002", "Zweiter", "Bea", "", "", "siehe @ID:2003-001");
+    s.SetText(ContentEditor, "@ID:2003-002");
+    s.ComboAdd(CategoryCombo, "ID");
+    s.SetText(SearchTextField, "2003");
+    ListRecords(t.app, "", "");
+    s.ClickRow(RecordList, 0);  // 2003-001, to which 2003-002 refers
+    Turn(t.app, Event{});
+    for (int g : {OpenButton, DeleteButton, ShowButton}) ASSERT_TRUE(s.IsEnabled(g)) << g;
+
+    Turn(t.app, r.event);
+    EXPECT_EQ(s.ListCurrentRow(RecordList), -1);
+    ASSERT_GT(s.ListCount(RecordList), 0);
+    for (int g : {OpenButton, DeleteButton, ShowButton}) EXPECT_FALSE(s.IsEnabled(g)) << g;
+  }
+}
+
+}  // namespace
