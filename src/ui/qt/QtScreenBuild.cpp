@@ -42,6 +42,8 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   frame->setCentralWidget(client);
 
   for (const GadgetSpec& gadget : MainGadgets()) BuildGadget(gadget, client);
+  BuildMenus();
+  ApplyKeyboardAccess();
 
   // Tab order: the table's order, over the gadgets that take the focus.
   QWidget* previous = nullptr;
@@ -52,7 +54,6 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
     previous = w;
   }
 
-  BuildMenus();
   frame->layout()->setSizeConstraint(QLayout::SetFixedSize);
   frame->adjustSize();
 }
