@@ -268,7 +268,7 @@ void QtScreen::Place(QWidget* w, const GadgetSpec& gadget) const {
 void QtScreen::ApplyScale(double scale) {
   if (!main_ || scale == scale_) return;
   scale_ = scale;
-  if (QWidget* client = main_->centralWidget())
+  if (auto* client = main_->findChild<QWidget*>(QStringLiteral("ClientArea")))
     client->setFixedSize(ScaledLength(kMainClientWidth, scale), ScaledLength(kMainClientHeight, scale));
   for (const GadgetSpec& gadget : MainGadgets())
     if (QWidget* w = GadgetWidget(gadget.number)) Place(w, gadget);
@@ -325,6 +325,7 @@ void QtScreen::ShowMainWindow() {
   main_->adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
+    FitMainWindow(area);
     const QSize size = main_->size();
     const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
     // A window grown beyond the screen for a large font keeps its caption and
