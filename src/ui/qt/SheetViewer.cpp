@@ -77,7 +77,11 @@ void SheetViewer::resizeEvent(QResizeEvent* event) {
 
 void SheetViewer::AskAndPrint() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(windowTitle());
+  // The name a PDF file is offered under: the caption without what a file
+  // name cannot hold ("Lorvik Viewer 2003-001").
+  QString name = windowTitle();
+  name.remove(u':').replace(u'/', u'-');
+  printer.setDocName(name);
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("Drucken"));
   if (dialog.exec() == QDialog::Accepted) PrintOn(printer);
