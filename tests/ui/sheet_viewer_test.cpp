@@ -1,6 +1,7 @@
 // The record sheet viewer (window 2) on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -76,13 +77,14 @@ TEST(SheetViewerTest, LongLinesWrapAndThePrintButtonOpensThePrintDialog) {
   QtScreen screen(&sink);
   screen.BuildMainWindow("Lorvik");
   bool wraps = false, horizontalBar = true;
-  QString dialogKind;
+  QString dialogKind, name;
   WhenModal([&](QWidget* w) {
     auto* viewer = dynamic_cast<SheetViewer*>(w);
     ASSERT_NE(viewer, nullptr);
     Settle();
     wraps = viewer->Text()->lineWrapMode() == QPlainTextEdit::WidgetWidth;
     horizontalBar = viewer->Text()->horizontalScrollBar()->isVisible();
+    name = QAccessible::queryAccessibleInterface(viewer->Text())->text(QAccessible::Name);
     WhenModal([&, viewer](QWidget* dialog) {
       dialogKind = dialog->metaObject()->className();
       dialog->close();
@@ -94,6 +96,7 @@ TEST(SheetViewerTest, LongLinesWrapAndThePrintButtonOpensThePrintDialog) {
   EXPECT_TRUE(wraps);
   EXPECT_FALSE(horizontalBar);
   EXPECT_EQ(dialogKind, QStringLiteral("QPrintDialog"));
+  EXPECT_EQ(name, QStringLiteral("Datenblatt"));  // what a screen reader calls the sheet
 }
 
 TEST(SheetViewerTest, PrintingToAPdfFileKeepsTheWholeSheet) {

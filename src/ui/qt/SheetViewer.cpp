@@ -33,6 +33,7 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   text_ = new QPlainTextEdit(this);
   text_->setObjectName("ViewerText");
   text_->setReadOnly(true);
+  text_->setAccessibleName(QStringLiteral("Datenblatt"));
   // Long lines wrap at the window's width, at a word boundary where there is one.
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
