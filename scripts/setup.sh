@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
       xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
       fonts-wine qt6-translations-l10n qt6-qpa-plugins
-      dpkg-dev lintian appstream
+      dpkg-dev lintian appstream poppler-utils
       chromium)  # renders the HTML sheet in a test (about 300 MB installed)
 missing=()
 for p in "${pkgs[@]}"; do

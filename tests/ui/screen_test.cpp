@@ -129,15 +129,13 @@ TEST_F(QtScreenTest, TabFollowsTheTableSkippingDisabledGadgets) {
                            Qt::Key_Tab); };
   tab();
   EXPECT_EQ(screen.FocusedGadget(), TitleField);
-  tab();
-  EXPECT_EQ(screen.FocusedGadget(), TitleListButton);
-  tab();
+  tab();  // the value-list button beside the title is no stop: F4 opens its list
   EXPECT_EQ(screen.FocusedGadget(), AuthorsField);
 
-  screen.Enable(TitleListButton, false);
+  screen.Enable(AuthorsField, false);
   screen.Focus(TitleField);
   tab();
-  EXPECT_EQ(screen.FocusedGadget(), AuthorsField);
+  EXPECT_EQ(screen.FocusedGadget(), KeywordsEditor);
   // Tab leaves a rich editor instead of inserting a tab character.
   screen.Focus(KeywordsEditor);
   tab();
@@ -166,7 +164,7 @@ TEST_F(QtScreenTest, MenuItemsAreAddressedByNumberForChecksAndEnabling) {
   EXPECT_FALSE(screen.IsMenuItemEnabled(PopupOpenLink));
   EXPECT_FALSE(screen.MenuAction(PopupOpenLink)->isEnabled());
   EXPECT_TRUE(screen.PopupMenu(RecordPopupMenu)->actions().contains(screen.MenuAction(PopupOpenLink)));
-  EXPECT_EQ(screen.MenuAction(PopupOpenLink)->text(), QString::fromUtf8("Dokument-Link öffnen"));
+  EXPECT_EQ(screen.MenuAction(PopupOpenLink)->text().remove(u'&'), QString::fromUtf8("Dokument-Link öffnen"));
 }
 
 TEST_F(QtScreenTest, ListColoursFollowTheDisplayModeAndNegativeKeepsAColour) {

@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -189,16 +191,86 @@ TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
   }
 }
 
-TEST_F(ToolkitTest, AWindowGrownBeyondTheScreenKeepsItsMenuBarOnTheScreen) {
+// Whatever the general font, every gadget can be reached on the screen: a
+// grown window that does not fit takes the available area, caption and menu
+// bar on it, and its client area scrolls to each gadget.
+void ExpectEveryGadgetReachable(QtScreen& screen, const QRect& area, const std::string& context) {
+  QMainWindow* window = screen.MainWindow();
+  EXPECT_LE(window->width(), area.width()) << context;
+  EXPECT_LE(window->height(), area.height()) << context;
+  EXPECT_GE(window->x(), area.x()) << context;
+  EXPECT_GE(window->y(), area.y()) << context;
+  auto* scroll = qobject_cast<QScrollArea*>(window->centralWidget());
+  ASSERT_NE(scroll, nullptr) << context;
+  EXPECT_EQ(scroll->widget()->objectName(), "ClientArea") << context;
+  for (int g : {NewButton, SaveButton, IdListButton, SheetButton, RunSnippetButton, SearchButton, IdScanButton}) {
+    QWidget* w = screen.GadgetWidget(g);
+    scroll->ensureWidgetVisible(w, 0, 0);
+    const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << context << " gadget " << g;
+  }
+}
+
+TEST_F(ToolkitTest, AWindowGrownBeyondTheScreenScrollsAndKeepsItsMenuBarOnTheScreen) {
   RecordingSink sink;
   QtScreen screen{&sink};
   screen.BuildMainWindow("Lorvik");
   ApplyStartUpFonts(screen, {"Tahoma", 24});
   screen.ShowMainWindow();
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  ASSERT_GT(screen.MainWindow()->width(), area.width());  // else this shows nothing
-  EXPECT_GE(screen.MainWindow()->x(), area.x());
-  EXPECT_GE(screen.MainWindow()->y(), area.y());
+  ExpectEveryGadgetReachable(screen, area, "Tahoma 24 on the whole screen");
+}
+
+TEST_F(ToolkitTest, At12PointsOn1024By768TheClientAreaScrollsBothWays) {
+  RecordingSink sink;
+  QtScreen screen{&sink};
+  screen.BuildMainWindow("Lorvik");
+  ApplyStartUpFonts(screen, {"Tahoma", 12});
+  const QRect area(0, 0, 1024, 768);
+  screen.FitMainWindow(area);
+  screen.MainWindow()->show();
+  Settle();
+  ExpectEveryGadgetReachable(screen, area, "Tahoma 12 on 1024 x 768");
+  auto* scroll = qobject_cast<QScrollArea*>(screen.MainWindow()->centralWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  screen.MainWindow()->hide();
+}
+
+TEST_F(ToolkitTest, AWindowThatFitsStaysAsLaidOut) {
+  RecordingSink sink;
+  QtScreen screen{&sink};
+  screen.BuildMainWindow("Lorvik");
+  ApplyStartUpFonts(screen, {"Tahoma", 8});
+  const QSize laidOut = screen.MainWindow()->size();
+  screen.FitMainWindow(QRect(0, 0, 1024, 768));
+  EXPECT_EQ(screen.MainWindow()->size(), laidOut);
+  EXPECT_EQ(screen.MainWindow()->centralWidget()->objectName(), "ClientArea");
+  EXPECT_EQ(screen.MainWindow()->centralWidget()->size(), QSize(780, 570));
+}
+
+TEST(FitWindowTest, AWindowKeepsItsSizeWhileItFitsElseTakesTheAreaLessItsFrame) {
+  struct Case {
+    QSize laidOut, frame, available;
+    QSize size;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {{780, 592}, {0, 20}, {1024, 768}, {780, 592}, false},    // Tahoma 8
+      {{780, 592}, {0, 20}, {780, 612}, {780, 592}, false},     // to the pixel
+      {{780, 592}, {0, 20}, {780, 611}, {780, 591}, true},      // one pixel short
+      {{781, 592}, {0, 20}, {780, 768}, {780, 748}, true},      // one pixel too wide
+      {{1135, 846}, {0, 20}, {1024, 768}, {1024, 748}, true},   // 12 points on 1024 x 768
+      {{1135, 846}, {8, 30}, {1366, 768}, {1358, 738}, true},   // only too high, with borders
+      {{1135, 846}, {0, 20}, {1920, 1080}, {1135, 846}, false},
+  };
+  for (const Case& c : cases) {
+    const qt::WindowFit fit = qt::FitWindow(c.laidOut, c.frame, c.available);
+    EXPECT_EQ(fit.size, c.size) << c.laidOut.width() << "x" << c.laidOut.height() << " in " << c.available.width()
+                                << "x" << c.available.height();
+    EXPECT_EQ(fit.scrolls, c.scrolls);
+  }
 }
 
 TEST_F(ToolkitTest, AGroupBoxFrameRunsThroughItsTitleSoTheTimestampLiesInsideIt) {

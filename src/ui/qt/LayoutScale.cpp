@@ -34,6 +34,12 @@ QRect ScaledRect(const QRect& place, double scale) {
                ScaledLength(place.y() + place.height(), scale) - top);
 }
 
+WindowFit FitWindow(QSize laidOut, QSize frame, QSize available) {
+  const QSize room = available - frame;
+  if (laidOut.width() <= room.width() && laidOut.height() <= room.height()) return {laidOut, false};
+  return {room, true};
+}
+
 DrawnLayout::DrawnLayout(QWidget* window, const QFont& font) : window_(window), scale_(LayoutScale(font)) {
   window_->setFont(font);
 }

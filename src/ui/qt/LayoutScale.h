@@ -20,6 +20,15 @@ double LayoutScale(const QFont& general);
 int ScaledLength(int length, double scale);
 QRect ScaledRect(const QRect& place, double scale);
 
+// A window's size on a screen whose available area is `available`: as laid
+// out while it fits there with its frame (caption and borders), else the area
+// less the frame, and then its client area scrolls.
+struct WindowFit {
+  QSize size;
+  bool scrolls = false;
+};
+WindowFit FitWindow(QSize laidOut, QSize frame, QSize available);
+
 // A small window drawn in pixels: it shows its gadgets in the given font and
 // grows its client area and every place by that font's factor.
 class DrawnLayout {

@@ -17,6 +17,8 @@
 #include "ui/Screen.h"
 
 class QAction;
+class QKeyEvent;
+class QRect;
 class QMainWindow;
 class QMenu;
 class QWidget;
@@ -45,6 +47,9 @@ class QtScreen : public QObject, public Screen {
   QWidget* ProgressWindowWidget() const;
   // Viewport paint events of a report list since it was built.
   int ListPaintCount(int gadget) const;
+  // Fits the shown main window into a screen's available area: a window too
+  // large for it takes the area and its client area scrolls (QtScreenFit.cpp).
+  void FitMainWindow(const QRect& available);
 
   // Screen.
   void BuildMainWindow(const std::string& caption) override;
@@ -140,6 +145,10 @@ class QtScreen : public QObject, public Screen {
   void BuildMenus();
   void AddMenuEntries(QMenu* top, std::span<const MenuEntry> entries);
   QAction* AddItem(QMenu* menu, int item, const char* text);
+  // Names, buddies, the Tab order of the value-list buttons, menu mnemonics
+  // and the keys that stand for clicks (QtScreenKeys.cpp).
+  void ApplyKeyboardAccess();
+  bool HandleAccessKey(QWidget* focus, const QKeyEvent& key);
   void Register(int gadget, QWidget* widget);
   void Unregister(int gadget);
   int GadgetOf(QObject* object) const;

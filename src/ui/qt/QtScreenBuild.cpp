@@ -43,6 +43,8 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   frame->setCentralWidget(client);
 
   for (const GadgetSpec& gadget : MainGadgets()) BuildGadget(gadget, client);
+  BuildMenus();
+  ApplyKeyboardAccess();
 
   // Tab order: the table's order, over the gadgets that take the focus.
   QWidget* previous = nullptr;
@@ -53,7 +55,6 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
     previous = w;
   }
 
-  BuildMenus();
   frame->layout()->setSizeConstraint(QLayout::SetFixedSize);
   frame->adjustSize();
 }
@@ -271,7 +272,7 @@ void QtScreen::Place(QWidget* w, const GadgetSpec& gadget) const {
 void QtScreen::ApplyScale(double scale) {
   if (!main_ || scale == scale_) return;
   scale_ = scale;
-  if (QWidget* client = main_->centralWidget())
+  if (auto* client = main_->findChild<QWidget*>(QStringLiteral("ClientArea")))
     client->setFixedSize(ScaledLength(kMainClientWidth, scale), ScaledLength(kMainClientHeight, scale));
   for (const GadgetSpec& gadget : MainGadgets())
     if (QWidget* w = GadgetWidget(gadget.number)) Place(w, gadget);
@@ -328,6 +329,7 @@ void QtScreen::ShowMainWindow() {
   main_->adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
+    FitMainWindow(area);
     const QSize size = main_->size();
     const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
     // A window grown beyond the screen for a large font keeps its caption and

@@ -60,6 +60,7 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != main_ || w != QApplication::focusWidget()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (HandleAccessKey(w, *key)) return true;
     const int gadget = GadgetOf(w);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (ListState* l = List(gadget)) {

@@ -4,10 +4,14 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
+#include <memory>
 
 #include "shell/Window.h"
 #include "ui/qt/Pictures.h"
@@ -29,8 +33,11 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   text_ = new QPlainTextEdit(this);
   text_->setObjectName("ViewerText");
   text_->setReadOnly(true);
-  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_->setAccessibleName(QStringLiteral("Datenblatt"));
+  // Long lines wrap at the window's width, at a word boundary where there is one.
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont f(ToQt(font.face));
   f.setStyleHint(QFont::TypeWriter);
@@ -47,7 +54,7 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   if (const PictureSpec* pic = FindPicture(PicturePrint)) print_->setIconSize(QSize(pic->width, pic->height));
   print_->setAccessibleName(QStringLiteral("Drucken"));
   print_->setAutoDefault(false);
-  print_->setEnabled(false);
+  connect(print_, &QPushButton::clicked, this, &SheetViewer::AskAndPrint);
   print_->setGeometry(5, 470, 390, 25);
   resize(kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -67,6 +74,29 @@ void SheetViewer::Layout() {
 void SheetViewer::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   Layout();
+}
+
+void SheetViewer::AskAndPrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  // The name a PDF file is offered under: the caption without what a file
+  // name cannot hold ("Lorvik Viewer 2003-001").
+  QString name = windowTitle();
+  name.remove(u':').replace(u'/', u'-');
+  printer.setDocName(name);
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Drucken"));
+  if (dialog.exec() == QDialog::Accepted) PrintOn(printer);
+}
+
+void SheetViewer::PrintOn(QPrinter& printer) const {
+  // The printed page wraps at its own width, in the viewer's font and tab stops.
+  const std::unique_ptr<QTextDocument> sheet(text_->document()->clone());
+  sheet->setDefaultFont(text_->font());
+  QTextOption option = sheet->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(text_->tabStopDistance());
+  sheet->setDefaultTextOption(option);
+  sheet->print(&printer);
 }
 
 void SheetViewer::Run(const std::function<void(SheetViewer&)>& opened) {

@@ -1,7 +1,8 @@
 #pragma once
 // The record sheet viewer (window 2): a sizeable window with the sheet as
-// read-only text and a print button that stays disabled (printing goes through
-// the HTML sheet and the browser). Runs its own loop until closed or Escape.
+// read-only text, wrapped at the window's width, and a print button that prints
+// it through the toolkit's print dialog (a printer or a PDF file). Runs its own
+// loop until closed or Escape.
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "ui/Screen.h"
 
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 
 namespace lorvik {
@@ -20,12 +22,16 @@ class SheetViewer : public QDialog {
   QPushButton* PrintButton() const { return print_; }
   // Runs the viewer's loop; `opened` sees it once it is on the screen.
   void Run(const std::function<void(SheetViewer&)>& opened = {});
+  // Prints the sheet on a printer the user has chosen (what the print button
+  // does once the print dialog is accepted).
+  void PrintOn(QPrinter& printer) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Layout();
+  void AskAndPrint();
   QPlainTextEdit* text_;
   QPushButton* print_;
   int laidOutSum_ = 0;  // client width + height at the last layout
