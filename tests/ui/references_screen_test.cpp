@@ -160,12 +160,14 @@ TEST_F(QtReferencesTest, ThePopupIsBuiltFromTheEntriesAndItsItemsAreMenuEvents) 
   EXPECT_TRUE(popup->isVisible());
   const auto actions = popup->actions();
   ASSERT_EQ(actions.size(), 5);
-  EXPECT_EQ(actions[0]->text(), "[Datenbank..]");
+  // The captions carry mnemonics ("&Kopieren"); the words are the entries'.
+  EXPECT_EQ(actions[0]->text().remove(u'&'), "[Datenbank..]");
   EXPECT_FALSE(actions[0]->isEnabled());
   EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(actions[3]->text(), "Suchen in");
+  EXPECT_EQ(actions[2]->text(), "&Kopieren");
+  EXPECT_EQ(actions[3]->text(), "&Suchen in");
   ASSERT_NE(actions[3]->menu(), nullptr);
-  EXPECT_EQ(actions[4]->text(), "Verweis");
+  EXPECT_EQ(actions[4]->text(), "&Verweis");
   EXPECT_FALSE(actions[4]->isEnabled());
   sink.events.clear();
   actions[3]->menu()->actions()[0]->trigger();
@@ -179,7 +181,7 @@ TEST_F(QtReferencesTest, ThePopupIsBuiltFromTheEntriesAndItsItemsAreMenuEvents) 
   // The next right click builds a new menu.
   screen.ShowBuiltPopupMenu({{PopupEntryKind::Item, EditorPaste, "Einf\xFCgen", true}});
   ASSERT_EQ(screen.PopupMenu(EditorPopupMenu)->actions().size(), 1);
-  EXPECT_EQ(screen.PopupMenu(EditorPopupMenu)->actions()[0]->text(), QString::fromUtf8("Einfügen"));
+  EXPECT_EQ(screen.PopupMenu(EditorPopupMenu)->actions()[0]->text(), QString::fromUtf8("&Einfügen"));
   screen.PopupMenu(EditorPopupMenu)->hide();
 }
 

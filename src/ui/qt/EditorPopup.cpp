@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "ui/qt/KeyboardAccess.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
 
@@ -46,6 +47,7 @@ void QtScreen::ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) {
         break;
     }
   }
+  qt::AssignMnemonics(menu);  // reachable by letter, like the menu bar
   builtPopup_ = menu;
   menu->popup(QCursor::pos() - QPoint(1, 1));
 }
