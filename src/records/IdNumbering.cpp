@@ -132,6 +132,7 @@ void RunIdFormatting(App& app) {
       // A new ID that another record still holds is refused by the primary key;
       // the query layer reports it and this record keeps its old ID.
       if (fresh != old) db.Exec(update, {fresh, old});
+      if (db.BatchLost()) break;  // the engine took all of it back; nothing more is kept
     }
     batch.Commit();  // a failure has been reported; the list below shows what the file holds
   }  // committed before the final wait, so nothing hangs on the user's click
