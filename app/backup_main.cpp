@@ -32,6 +32,7 @@ const char kHelp[] =
     "Aufruf:\n"
     "  lorvik-backup export DATEI\n"
     "  lorvik-backup import DATEI [--separator ZEICHEN] [--ohne-sicherung]\n"
+    "  lorvik-backup --help | --version\n"
     "\n"
     "Sichert alle Datensätze der Lorvik-Datenbank in eine Datei oder liest eine\n"
     "solche Datei ein, ohne das Programmfenster zu öffnen (etwa für geplante\n"
@@ -257,6 +258,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kHelp, stdout);
+      return kSuccess;
+    }
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+      std::printf("lorvik-backup %s\n", kProgramVersion);
       return kSuccess;
     }
   }

@@ -74,7 +74,9 @@ class QuietScreen : public Screen {
   void ShowPopupMenu(int) override {}
   int DisplayMessage(const std::string&, const std::string&, int) override { return ResultOk; }
   int DisplayMessageUtf8(const std::string&, const std::string&, int) override { return ResultOk; }
-  std::string InputRequester(const std::string&, const std::string&, const std::string&) override { return prefix; }
+  std::optional<std::string> InputRequester(const std::string&, const std::string&, const std::string&) override {
+    return prefix;
+  }
   bool ChooseFont(FontSpec&) override { return false; }
   std::string OpenFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }
   std::string SaveFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }

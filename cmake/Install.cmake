@@ -18,19 +18,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lorvik.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/src/ui/qt/icons/lorvik.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.example.lorvik.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Debian wants the manual page and the changelog compressed without a time stamp.
 set(LORVIK_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${LORVIK_PACKAGING_OUT})
-foreach(pair "lorvik.1;lorvik.1.gz" "changelog;changelog.gz")
+foreach(pair "lorvik.1;lorvik.1.gz" "lorvik-backup.1;lorvik-backup.1.gz" "changelog;changelog.gz")
   list(GET pair 0 from)
   list(GET pair 1 to)
   execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${from}
                   OUTPUT_FILE ${LORVIK_PACKAGING_OUT}/${to})
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/packaging/lorvik.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/lorvik.1
+             ${PROJECT_SOURCE_DIR}/packaging/lorvik-backup.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
 install(FILES ${LORVIK_PACKAGING_OUT}/lorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET lorvik-backup)
+  install(FILES ${LORVIK_PACKAGING_OUT}/lorvik-backup.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${LORVIK_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lorvik)
 

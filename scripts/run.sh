@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program and starts it. Without a display it runs under Xvfb.
+# Builds the program and its backup tool (not the tests) and starts the program.
+# Without a display it runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh lorvik lorvik-backup
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/lorvik
 else

@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
       xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
       fonts-wine qt6-translations-l10n qt6-qpa-plugins
-      dpkg-dev lintian)
+      dpkg-dev lintian appstream)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

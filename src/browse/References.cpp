@@ -34,39 +34,6 @@ std::string LikeLiteral(std::string_view text) {
 }
 }  // namespace
 
-size_t ReferenceTokenEnd(std::string_view text, size_t from) {
-  size_t end = from;
-  while (end < text.size()) {
-    const auto b = static_cast<unsigned char>(text[end]);
-    if (b < 0x2D || b >= 0x80) break;
-    ++end;
-  }
-  return end;
-}
-
-std::vector<std::string> ReferencedIds(std::string_view text) {
-  std::vector<std::string> ids;
-  size_t at = text.find(kReferenceMark);
-  while (at != std::string_view::npos) {
-    const size_t from = at + kReferenceMark.size();
-    const size_t end = ReferenceTokenEnd(text, from);
-    ids.emplace_back(text.substr(from, end - from));
-    at = text.find(kReferenceMark, end);
-  }
-  return ids;
-}
-
-bool RefersTo(std::string_view text, std::string_view id) {
-  size_t at = text.find(kReferenceMark);
-  while (at != std::string_view::npos) {
-    const size_t from = at + kReferenceMark.size();
-    const size_t end = ReferenceTokenEnd(text, from);
-    if (text.substr(from, end - from) == id) return true;
-    at = text.find(kReferenceMark, end);
-  }
-  return false;
-}
-
 void ScanReferences(App& app, int gadget) {
   const std::string query = BuildListQuery(" And ID = ? ");
   int found = 0;

@@ -145,7 +145,8 @@ void ImportLvx(App& app, const std::string& path) {
 }
 
 void ImportCsv(App& app, const std::string& path, std::int64_t size) {
-  const std::string answer = app.screen.InputRequester(kSeparatorTitle, kSeparatorPrompt, ";");
+  // A dismissed question is an empty answer here: it ends in the notice below.
+  const std::string answer = app.screen.InputRequester(kSeparatorTitle, kSeparatorPrompt, ";").value_or("");
   if (answer.empty()) {
     app.Message(kNoSeparator, MbIconInformation | MbOk);
     return;

@@ -1,11 +1,12 @@
 #include "records/IdNumbering.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #include "browse/RecordList.h"
+#include "records/Renumbering.h"
 #include "shell/Window.h"
 #include "storage/TextRules.h"
 
@@ -96,47 +97,48 @@ std::string ProposeNextId(App& app, const std::string& id) {
   return p + "-" + Right("000" + std::to_string(99999), 3);
 }
 
+std::string RenumberedId(const std::string& old, int row, const RenumberRule& rule) {
+  const std::string d = SplitIdNumber(old, IdPart::Number);
+  if (d.empty()) return old;
+  return rule.newNumbers ? rule.prefix + "-" + Right("00000" + std::to_string(row), rule.width)
+                         : SplitIdNumber(old, IdPart::Prefix) + "-" + Right("00000" + d, rule.width);
+}
+
 void RunIdFormatting(App& app) {
   Screen& s = app.screen;
   const IdFormatChoice choice = s.RunIdFormatDialog(FormatSampleText);
   if (!choice.started) return;
-  const int w = choice.width;
-  std::string newPrefix;
-  if (choice.newNumbers)
-    newPrefix = s.InputRequester("ID-Nummer Formatierung", "Bitte Nummern-Prefix eingeben ( [Prefix]-XYZ )", "2003");
+  RenumberRule rule{choice.width, choice.newNumbers, {}};
+  if (choice.newNumbers) {
+    // A dismissed question renumbers nothing: an empty prefix must be typed.
+    const std::optional<std::string> prefix =
+        s.InputRequester("ID-Nummer Formatierung", "Bitte Nummern-Prefix eingeben ( [Prefix]-XYZ )", "2003");
+    if (!prefix) return;
+    rule.prefix = *prefix;
+  }
 
   Database& db = app.db;
-  const std::string table = kTableBase;
-  const int n = db.Query("SELECT ID FROM " + table + " WHERE DEL = 0");
-  if (n <= 0 || db.LastResultCode() != 0) return;
+  const RenumberPlan plan = PlanRenumbering(db, rule);
+  const int n = plan.Records();
+  if (n <= 0) return;
+  const IdRenames renames = plan.Renames();
+  if (!renames.empty()) {
+    // Asked whatever "Warnhinweise" says: every ID and every link to it changes.
+    const int references = CountReferencesTo(db, renames);
+    const std::string question = std::to_string(renames.size()) + " Datens\xE4tze erhalten neue IDs, " +
+                                 std::to_string(references) + " Verweise werden angepasst. Fortfahren?";
+    if (app.Message(question, MbIconQuestion | MbOkCancel) == ResultCancel) return;
+  }
 
   s.OpenProgressWindow("ID-Formatierung", n);
-  s.SetProgressText("Formatiere " + std::to_string(n) + " IDs...");
-  std::vector<std::string> renumberList;
-  renumberList.reserve(n);
-  for (int i = 1; i <= n; ++i) {
-    renumberList.emplace_back(db.CellView(i, 0));
-    s.SetProgressBar(i);
-  }
-  {
-    Database::Batch batch(db);
-    const std::string update = "UPDATE " + table + " SET ID = ? WHERE ID = ?";
-    for (int i = 1; i <= n; ++i) {
-      s.SetProgressBar(i);
-      const std::string& old = renumberList[i - 1];
-      const std::string d = SplitIdNumber(old, IdPart::Number);
-      if (d.empty()) continue;
-      const std::string fresh = choice.newNumbers
-                                    ? newPrefix + "-" + Right("00000" + std::to_string(i), w)
-                                    : SplitIdNumber(old, IdPart::Prefix) + "-" + Right("00000" + d, w);
-      // A new ID that another record still holds is refused by the primary key;
-      // the query layer reports it and this record keeps its old ID.
-      if (fresh != old) db.Exec(update, {fresh, old});
-      if (db.BatchLost()) break;  // the engine took all of it back; nothing more is kept
-    }
-    batch.Commit();  // a failure has been reported; the list below shows what the file holds
-  }  // committed before the final wait, so nothing hangs on the user's click
-  renumberList.clear();
+  const std::string text = "Formatiere " + std::to_string(n) + " IDs...";
+  s.SetProgressText(text);
+  for (int i = 1; i <= n; ++i) s.SetProgressBar(i);  // the old IDs are in hand
+  const RenumberOutcome outcome = ApplyRenumbering(db, plan, [&](int i) { s.SetProgressBar(i); });
+  // Committed before the final wait, so nothing hangs on the user's click; a
+  // failure has been reported and the list below shows what the file holds.
+  if (outcome.referencesUpdated > 0)
+    s.SetProgressText(text + " " + std::to_string(outcome.referencesUpdated) + " Verweise angepasst.");
   s.CloseProgressWindow(ProgressWindowId, true);
   ListRecords(app, "", "");
 }

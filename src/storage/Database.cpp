@@ -125,6 +125,15 @@ std::string Database::SelectValue(const std::string& column, const std::string& 
   return LastCount() != 0 ? Cell(1, 0) : std::string();
 }
 
+int Database::RewriteTexts(std::string_view table, std::string_view column, std::string_view mustContain,
+                           const std::function<bool(std::string&)>& rewrite) {
+  int changed = 0;
+  lastResultCode_ = engine_.RewriteTexts(0, table, column, mustContain, rewrite, changed);
+  lastCount_ = changed;
+  ReportError(engine_.LastStatement());
+  return changed;
+}
+
 void Database::ReportError(const std::string& statement) {
   if (lastResultCode_ == 0 || !report_) return;
   const std::string caption = engine_.Message() + " [" + std::to_string(lastResultCode_) + "]";

@@ -31,6 +31,11 @@ class Database {
   std::string Cell(int row, int column);
   std::string_view CellView(int row, int column) const;  // no bounds texts, for hot loops
   std::string SelectValue(const std::string& column, const std::string& keyColumn, const std::string& value);
+  // Rewrites a text column in the file's own encoding (see EngineBinding::
+  // RewriteTexts); a failure is reported like a failed statement. Returns the
+  // number of rows changed.
+  int RewriteTexts(std::string_view table, std::string_view column, std::string_view mustContain,
+                   const std::function<bool(std::string&)>& rewrite);
   void ReportError(const std::string& statement);
   void Close();
 

@@ -5,6 +5,7 @@
 // statement uses is a bound parameter; texts cross into the engine as UTF-8 and
 // come back as Windows-1252.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,16 @@ class EngineBinding {
   int32_t CurrentKey() const { return currentKey_; }
   const ResultTable& CurrentTable() const;
   sqlite3* Handle(int32_t key) const;
+
+  // Rewrites one text column of a table row by row in the engine's own encoding
+  // (UTF-8): for byte rules that read ASCII only, which mean the same there, and
+  // must not pass a text through Windows-1252, which would lose a character
+  // written by another tool. Rows whose text does not contain `mustContain` are
+  // skipped; `rewrite` changes the text in place and says whether it did.
+  // Table and column come from the program's own names. Returns the result code;
+  // `changed` counts the rows written.
+  int RewriteTexts(int32_t key, std::string_view table, std::string_view column, std::string_view mustContain,
+                   const std::function<bool(std::string&)>& rewrite, int& changed);
 
   // Bulk work runs inside one transaction; the query layer decides how it ends.
   bool Begin(int32_t key);

@@ -10,6 +10,8 @@ namespace lorvik {
 class Database;
 
 inline const char* const kWindowTitle = "Lorvik (Merkwerk-Datenbank) v0.9f";
+// The version that the title, --version and the package show.
+inline const char* const kProgramVersion = "0.9f";
 inline const char* const kWebPage = "https://lorvik.example.org/";
 
 // The program description: the welcome record's text and the "about" box.

@@ -6,6 +6,7 @@
 // for the tests in tests/fakes.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,11 @@ class Screen {
   // The same box with a UTF-8 text: for naming characters that Windows-1252
   // cannot hold. The caption is Windows-1252 as everywhere.
   virtual int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) = 0;
-  virtual std::string InputRequester(const std::string& title, const std::string& prompt,
-                                     const std::string& defaultText) = 0;
+  // The entry's text on "Ok" or Enter; nothing when the user dismissed the
+  // question ("Abbrechen", Escape, the close box), so a caller never mistakes a
+  // cancel for an empty answer.
+  virtual std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
+                                                    const std::string& defaultText) = 0;
   // Returns false when the user cancels; on true `font` holds the choice.
   virtual bool ChooseFont(FontSpec& font) = 0;
   // The chosen path as the file system spells it (UTF-8 bytes, not Windows-1252);

@@ -25,7 +25,8 @@ struct ImportTest : ::testing::Test {
   App& app = t.app;
   ImportTest() { t.RemoveWelcome(); }
   std::string Path(const std::string& name) { return t.dir.Path() + name; }
-  void ImportFile(const std::string& name, const std::string& bytes, std::deque<std::string> answers = {}) {
+  void ImportFile(const std::string& name, const std::string& bytes,
+                  std::deque<std::optional<std::string>> answers = {}) {
     Spit(Path(name), bytes);
     s.fileAnswers.push_back(Path(name));
     s.inputAnswers = std::move(answers);

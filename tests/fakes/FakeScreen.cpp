@@ -109,11 +109,11 @@ int FakeScreen::DisplayMessage(const std::string& c, const std::string& text, in
   return a;
 }
 
-std::string FakeScreen::InputRequester(const std::string& title, const std::string& prompt,
-                                       const std::string& defaultText) {
+std::optional<std::string> FakeScreen::InputRequester(const std::string& title, const std::string& prompt,
+                                                      const std::string& defaultText) {
   requesterPrompts.push_back(title + "|" + prompt + "|" + defaultText);
   if (inputAnswers.empty()) return defaultText;
-  std::string a = inputAnswers.front();
+  std::optional<std::string> a = inputAnswers.front();
   inputAnswers.pop_front();
   return a;
 }

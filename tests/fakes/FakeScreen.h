@@ -73,7 +73,8 @@ class FakeScreen : public Screen {
 
   // What the test answers.
   std::deque<int> messageAnswers;  // 1 OK, 2 Cancel
-  std::deque<std::string> inputAnswers;
+  // Nothing (std::nullopt) stands for a dismissed question.
+  std::deque<std::optional<std::string>> inputAnswers;
   std::deque<std::optional<FontSpec>> fontAnswers;
   std::deque<std::string> fileAnswers;
   std::deque<IdFormatChoice> idFormatAnswers;
@@ -130,7 +131,7 @@ class FakeScreen : public Screen {
   int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) override {
     return DisplayMessage(caption, utf8Text, flags);
   }
-  std::string InputRequester(const std::string& title, const std::string& prompt,
+  std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
   bool ChooseFont(FontSpec& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,

@@ -12,7 +12,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 [ $# -eq 1 ] || fail "usage: $0 BUILD_DIR"
 build=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg dpkg-deb dpkg-query cpack xdotool; do
+for tool in apt-get dpkg dpkg-deb dpkg-query cpack xdotool appstreamcli; do
   command -v "$tool" >/dev/null || skip "$tool is not available"
 done
 if [ -z "${DISPLAY:-}" ]; then
@@ -67,9 +67,12 @@ grep -q "Wissensdatenbank" <<<"$description" || fail "no German description"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 expected=(/usr/bin/lorvik /usr/share/applications/lorvik.desktop
           /usr/share/icons/hicolor/scalable/apps/lorvik.svg /usr/share/man/man1/lorvik.1.gz
-          /usr/share/doc/lorvik/copyright /usr/share/doc/lorvik/changelog.gz)
+          /usr/share/doc/lorvik/copyright /usr/share/doc/lorvik/changelog.gz
+          /usr/share/metainfo/org.example.lorvik.metainfo.xml)
 # The backup tool belongs in the package as soon as the build installs it.
-if grep -q 'lorvik-backup' "$build/cmake_install.cmake"; then expected+=(/usr/bin/lorvik-backup); fi
+if grep -q 'lorvik-backup' "$build/cmake_install.cmake"; then
+  expected+=(/usr/bin/lorvik-backup /usr/share/man/man1/lorvik-backup.1.gz)
+fi
 for f in "${expected[@]}"; do grep -qx "$f" "$work/contents" || fail "the package lacks $f"; done
 if grep -v '^/usr/' "$work/contents" | grep -q .; then fail "files outside /usr: $(grep -v '^/usr/' "$work/contents")"; fi
 
@@ -79,6 +82,18 @@ for line in 'Type=Application' 'Name=Lorvik' 'Icon=lorvik' 'Terminal=false'; do
 done
 grep -Eq '^Categories=(.*;)?Office;' "$work/lorvik.desktop" || fail "desktop entry not in Office"
 grep -q '^Comment=Persönliche Wissensdatenbank' "$work/lorvik.desktop" || fail "desktop entry comment not German"
+
+# What software centres read: valid, and naming the desktop entry that starts the program.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/org.example.lorvik.metainfo.xml >"$work/metainfo.xml"
+appstreamcli validate --no-net "$work/metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "the metainfo file does not validate"; }
+grep -q '<launchable type="desktop-id">lorvik.desktop</launchable>' "$work/metainfo.xml" ||
+  fail "the metainfo names no launchable lorvik.desktop"
+# The manual page names the backup tool, the files and the environment.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/lorvik.1.gz | gzip -dc >"$work/lorvik.1"
+for word in 'lorvik\\-backup' LORVIK_HOME XDG_CONFIG_HOME XDG_DATA_HOME LorvikDB.LVB Sicherungen; do
+  grep -q "$word" "$work/lorvik.1" || fail "the manual page does not name $word"
+done
 
 if command -v lintian >/dev/null; then
   # No errors; warnings are printed for the log.

@@ -237,7 +237,10 @@ TEST_F(IdTest, FormattingKeepsNumbersAtTheNewWidth) {
   EXPECT_TRUE(p.closedWithWait);
   EXPECT_TRUE(s.windowEnabled[MainWindowId]);
   EXPECT_EQ(s.Column(RecordList, 0).size(), 5u);  // the list was refreshed
-  EXPECT_TRUE(s.messages.empty());
+  // One question before anything changes, none after.
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages[0].text, "3 Datens\xE4tze erhalten neue IDs, 0 Verweise werden angepasst. Fortfahren?");
+  EXPECT_EQ(s.messages[0].flags, MbIconQuestion | MbOkCancel);
 }
 
 TEST_F(IdTest, FormattingWithNewNumbers) {
@@ -271,9 +274,9 @@ TEST_F(IdTest, FormattingTheEngineTookBackChangesNoId) {
   s.idFormatAnswers = {{true, 3, false}};
   RunIdFormatting(app);
   EXPECT_EQ(StoredIds(), (std::vector<std::string>{"A-1", "A-2", "A-3", "A-4"}));
-  ASSERT_EQ(s.messages.size(), 2u);  // the failed statement, then "not kept"
-  EXPECT_NE(s.messages[0].caption.find("weg"), std::string::npos) << s.messages[0].caption;
-  EXPECT_EQ(s.messages[1].text, kChangesNotKept);
+  ASSERT_EQ(s.messages.size(), 3u);  // the question, the failed statement, then "not kept"
+  EXPECT_NE(s.messages[1].caption.find("weg"), std::string::npos) << s.messages[1].caption;
+  EXPECT_EQ(s.messages[2].text, kChangesNotKept);
   EXPECT_FALSE(t.db.Engine().InTransaction(0));
 }
 
@@ -292,8 +295,9 @@ TEST_F(IdTest, FormattingWidthTwoOverMoreThanNinetyNineRecordsRefusesTheRepeats)
   EXPECT_EQ(stored[99], "P-00");
   EXPECT_EQ(stored[100], "A-0101");  // "P-01" is taken: refused, old ID kept
   EXPECT_EQ(stored[101], "A-0102");
-  ASSERT_EQ(s.messages.size(), 2u);
-  for (const auto& m : s.messages) EXPECT_NE(m.caption.find("UNIQUE"), std::string::npos) << m.caption;
+  ASSERT_EQ(s.messages.size(), 3u);  // the question, then the two refusals
+  for (size_t i = 1; i < s.messages.size(); ++i)
+    EXPECT_NE(s.messages[i].caption.find("UNIQUE"), std::string::npos) << s.messages[i].caption;
 }
 
 TEST_F(IdTest, FormattingIntoAnIdAnotherRecordHoldsIsRefused) {
@@ -302,7 +306,7 @@ TEST_F(IdTest, FormattingIntoAnIdAnotherRecordHoldsIsRefused) {
   s.idFormatAnswers = {{true, 3, false}};
   RunIdFormatting(app);
   EXPECT_EQ(StoredIds(), (std::vector<std::string>{"2003-7", "2003-007"}));
-  EXPECT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages.size(), 2u);  // the question and the refusal
   EXPECT_NE(t.platform.clipboard.find("UPDATE KXDATA SET ID = '2003-007' WHERE ID = '2003-7'"), std::string::npos);
 }
 
@@ -319,10 +323,84 @@ TEST_F(IdTest, FormattingCancelledInTheReportEndsTheProgramWithEarlierWorkStored
   t.RemoveWelcome();
   PutMany({"2003-1", "2003-7", "2003-007"});
   s.idFormatAnswers = {{true, 3, false}};
-  s.messageAnswers = {ResultCancel};
+  s.messageAnswers = {ResultOk, ResultCancel};  // go on; then end the program at the refusal
   EXPECT_THROW(RunIdFormatting(app), EndProgramRequested);
   const auto ids = t.ReadBack("SELECT ID FROM KXDATA ORDER BY rowid");
   ASSERT_GE(ids.size(), 2u);
   EXPECT_EQ(ids[0], "2003-001");
   EXPECT_EQ(ids[1], "2003-7");
+}
+
+TEST_F(IdTest, ADismissedPrefixQuestionOrACancelledCountQuestionChangesNothing) {
+  t.RemoveWelcome();
+  PutMany({"2003-06_7", "ABC", "2003-1234"});
+  t.Put("X-1", "", "a", "k", "q", "siehe @ID:2003-1234");
+  const auto before = StoredIds();
+  struct Case {
+    const char* what;
+    std::deque<std::optional<std::string>> input;
+    std::deque<int> answers;
+    bool newNumbers;
+  } cases[] = {
+      {"Escape or the close box at the prefix", {std::nullopt}, {}, true},
+      {"Abbrechen at the count", {"2004"}, {ResultCancel}, true},
+      {"Abbrechen at the count, same numbers", {}, {ResultCancel}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int repaints = s.G(RecordList).repaints;
+    s.idFormatAnswers = {{true, 3, c.newNumbers}};
+    s.inputAnswers = c.input;
+    s.messageAnswers = c.answers;
+    s.progress.clear();
+    RunIdFormatting(app);
+    EXPECT_EQ(StoredIds(), before);
+    EXPECT_TRUE(s.progress.empty());
+    EXPECT_EQ(s.G(RecordList).repaints, repaints);
+    EXPECT_EQ(t.Scalar("SELECT SYNOPSIS FROM KXDATA WHERE ID = 'X-1'"), "siehe @ID:2003-1234");
+  }
+}
+
+TEST_F(IdTest, RenumberingPointsEveryReferenceAtTheNewId) {
+  t.RemoveWelcome();
+  // Row order is the engine's: X-02 becomes X-01, then X-03 takes the freed X-02.
+  PutMany({"X-02", "X-03", "ABC"});
+  PutMany({"X-9"}, 1);  // marked: keeps its ID, but its text follows the others
+  struct Text {
+    const char* id;
+    const char* before;
+    const char* after;
+  } texts[] = {
+      {"T-a", "@ID:X-02 und @ID:X-03", "@ID:X-01 und @ID:X-02"},  // all at once, not one after the other
+      {"T-b", "(@ID:X-03) @ID:X-03. @ID:X-030 @ID:X-0", "(@ID:X-02) @ID:X-03. @ID:X-030 @ID:X-0"},
+      {"T-c", "@id:X-02 @ID: X-02 @ID:ABC @ID:X-9", "@id:X-02 @ID: X-02 @ID:ABC @ID:X-9"},
+      {"T-d", "@ID:X-03\r\n@ID:X-02\xE4", "@ID:X-02\r\n@ID:X-01\xE4"},
+  };
+  for (const Text& x : texts) t.Put(x.id, "", "a", "k", "q", x.before, x.id == std::string("T-d") ? 1 : 0);
+  s.idFormatAnswers = {{true, 2, true}};
+  s.inputAnswers = {"X"};
+  RunIdFormatting(app);
+  // Live rows, ABC, T-a, T-b, T-c -> X-01, X-02, ABC, T-a ... (T-x end in a letter)
+  EXPECT_EQ(StoredIds(), (std::vector<std::string>{"X-01", "X-02", "ABC", "X-9", "T-a", "T-b", "T-c", "T-d"}));
+  for (const Text& x : texts)
+    EXPECT_EQ(t.Scalar("SELECT SYNOPSIS FROM KXDATA WHERE ID = ?", {x.id}), x.after) << x.id;
+  ASSERT_FALSE(s.messages.empty());
+  EXPECT_EQ(s.messages[0].text, "2 Datens\xE4tze erhalten neue IDs, 5 Verweise werden angepasst. Fortfahren?");
+  ASSERT_EQ(s.progress.size(), 1u);
+  EXPECT_EQ(s.progress[0].texts.back(), "Formatiere 6 IDs... 5 Verweise angepasst.");
+}
+
+TEST_F(IdTest, ARefusedRenameKeepsItsReferencesAndOtherToolsCharactersSurvive) {
+  t.RemoveWelcome();
+  PutMany({"2003-7", "2003-007", "2003-8"});
+  t.Put("T", "", "a", "k", "q", "");
+  // Text written by another tool: characters Windows-1252 has no place for.
+  t.db.Exec("UPDATE KXDATA SET SYNOPSIS = CAST(? AS TEXT) || char(937, 8594) || ' @ID:2003-7 @ID:2003-8' WHERE ID = 'T'",
+            {"K\xF6ln "});
+  s.idFormatAnswers = {{true, 3, false}};
+  RunIdFormatting(app);  // 2003-7 -> 2003-007 is refused: the ID is taken
+  EXPECT_EQ(StoredIds(), (std::vector<std::string>{"2003-7", "2003-007", "2003-008", "T"}));
+  // Read as the file holds it (UTF-8), not through the program's Windows-1252.
+  EXPECT_EQ(t.Scalar("SELECT hex(SYNOPSIS) FROM KXDATA WHERE ID = 'T'"),
+            "4BC3B66C6E20CEA9E28692204049443A323030332D37204049443A323030332D303038");
 }

@@ -400,7 +400,7 @@ TEST_F(QtScreenTest, MessageBoxFlagsGiveIconAndButtonsAndEscapeMeansCancelWhenTh
   EXPECT_EQ(screen.DisplayMessage("Lorvik", "Frage", 49), ResultCancel);
 }
 
-TEST_F(QtScreenTest, InputRequesterGivesTheEntryOnEnterAndNothingOnEscape) {
+TEST_F(QtScreenTest, InputRequesterGivesTheEntryOnEnterAndNothingWhenDismissed) {
   QString title, prompt;
   WhenModal([&](QWidget* w) {
     title = w->windowTitle();
@@ -415,7 +415,17 @@ TEST_F(QtScreenTest, InputRequesterGivesTheEntryOnEnterAndNothingOnEscape) {
   EXPECT_EQ(prompt, "Prefix");
 
   WhenModal([](QWidget* w) { SendKey(w, Qt::Key_Escape); });
-  EXPECT_EQ(screen.InputRequester("T", "P", "2003"), "");
+  EXPECT_EQ(screen.InputRequester("T", "P", "2003"), std::nullopt);
+  WhenModal([](QWidget* w) { w->findChild<QPushButton*>("InputCancel")->click(); });
+  EXPECT_EQ(screen.InputRequester("T", "P", "2003"), std::nullopt);
+  WhenModal([](QWidget* w) { w->close(); });  // the close box
+  EXPECT_EQ(screen.InputRequester("T", "P", "2003"), std::nullopt);
+  // An emptied entry is an answer, not a cancel.
+  WhenModal([](QWidget* w) {
+    w->findChild<QLineEdit*>("InputEntry")->clear();
+    SendKey(w->findChild<QLineEdit*>("InputEntry"), Qt::Key_Return);
+  });
+  EXPECT_EQ(screen.InputRequester("T", "P", "2003"), std::string());
 
   WhenModal([](QWidget* w) {
     w->findChild<QLineEdit*>("InputEntry")->setText(QString::fromUtf8("Käse"));

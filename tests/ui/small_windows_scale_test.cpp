@@ -55,7 +55,8 @@ const Place kValueListPlaces[] = {{"ValueListView", {0, 0, 200, 197}},
 const QSize kRequesterClient(294, 101);
 const Place kRequesterPlaces[] = {{"InputPrompt", {10, 10, 280, 22}},
                                   {"InputEntry", {10, 32, 275, 21}},
-                                  {"InputOk", {110, 67, 80, 25}}};
+                                  {"InputOk", {60, 67, 80, 25}},
+                                  {"InputCancel", {150, 67, 80, 25}}};
 
 // What an open window showed: its client size, its gadgets' places, the font
 // of its gadgets and every caption that did not fit its gadget.

@@ -89,7 +89,7 @@ class QtScreen : public QObject, public Screen {
   void ShowPopupMenu(int menu) override;
   int DisplayMessage(const std::string& caption, const std::string& text, int flags) override;
   int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) override;
-  std::string InputRequester(const std::string& title, const std::string& prompt,
+  std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
   bool ChooseFont(FontSpec& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,

@@ -52,8 +52,8 @@ int QtScreen::MessageBox(const std::string& caption, const QString& text, int fl
   return cancel && box.clickedButton() == cancel ? ResultCancel : ResultOk;
 }
 
-std::string QtScreen::InputRequester(const std::string& title, const std::string& prompt,
-                                     const std::string& defaultText) {
+std::optional<std::string> QtScreen::InputRequester(const std::string& title, const std::string& prompt,
+                                                    const std::string& defaultText) {
   ModalScope modal(*this);
   QDialog dlg(DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   dlg.setObjectName("InputRequester");
@@ -75,9 +75,14 @@ std::string QtScreen::InputRequester(const std::string& title, const std::string
   entry->end(false);
   auto* ok = new QPushButton(QStringLiteral("Ok"), &dlg);
   ok->setObjectName("InputOk");
-  layout.Place(ok, 110, 67, 80, 25);
+  layout.Place(ok, 60, 67, 80, 25);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  // A question can be dismissed in words too, not only by Escape.
+  auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), &dlg);
+  cancel->setObjectName("InputCancel");
+  layout.Place(cancel, 150, 67, 80, 25);
+  connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect g = screen->geometry();
     dlg.move(g.width() / 2 - layout.Length(150), g.height() / 2 - layout.Length(65));
@@ -88,7 +93,7 @@ std::string QtScreen::InputRequester(const std::string& title, const std::string
   dlg.setWindowModality(Qt::ApplicationModal);
   dlg.show();
   entry->end(false);
-  if (dlg.exec() != QDialog::Accepted) return {};
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return FromQt(entry->text());
 }
 
