@@ -2,10 +2,14 @@
 // scheduled backups and restores. Same formats and rules as the menu commands,
 // same database (found the way the program finds it), and never while the
 // program itself runs.
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,9 +45,9 @@ const char kHelp[] =
     "import  liest eine .LVX- oder .csv-Datei ein: neue IDs werden hinzugefügt,\n"
     "        vorhandene überschrieben. Zuvor wird eine Sicherungskopie aller\n"
     "        Datensätze im Ordner \"Sicherungen\" des Programmordners angelegt\n"
-    "        (--ohne-sicherung lässt sie weg). --separator gilt für CSV-Dateien;\n"
-    "        es zählt das erste Zeichen (Vorgabe \";\"). Zeilen mit unzulässiger ID\n"
-    "        werden gemeldet und übersprungen.\n"
+    "        (--ohne-sicherung lässt sie weg). --separator gilt für CSV-Dateien:\n"
+    "        genau ein Zeichen, das Windows-1252 kennt (Vorgabe \";\"). Zeilen mit\n"
+    "        unzulässiger ID werden gemeldet und übersprungen.\n"
     "\n"
     "Die Datenbank LorvikDB.LVB liegt im Programmordner: $LORVIK_HOME, sonst der\n"
     "Ordner des Programms, wenn er beschreibbar ist, sonst ~/.local/share/Lorvik.\n"
@@ -113,9 +117,48 @@ class ConsoleProgress : public BackupObserver {
 
 struct Options {
   std::string command, file;
-  std::string separator = ";";
+  std::string separator = ";";  // as typed, in the locale's encoding
+  char separatorByte = ';';     // the Windows-1252 character it stands for
   bool safetyCopy = true;
 };
+
+// The characters of an argument in the locale's encoding. The plain C locale
+// knows nothing beyond ASCII; there the text is taken as UTF-8, what terminals
+// and file names on this system speak.
+bool ArgumentCharacters(const std::string& text, std::u32string& out) {
+  locale_t utf8 = nullptr, before = nullptr;
+  if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+    utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8) before = uselocale(utf8);
+  }
+  std::mbstate_t state{};
+  bool ok = true;
+  for (std::size_t i = 0; i < text.size() && ok;) {
+    wchar_t wc = 0;
+    const std::size_t used = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+    if (used == 0 || used > text.size() - i) {
+      ok = false;  // an invalid or cut sequence, or a NUL
+    } else {
+      out.push_back(static_cast<char32_t>(wc));
+      i += used;
+    }
+  }
+  if (utf8) {
+    uselocale(before);
+    freelocale(utf8);
+  }
+  return ok;
+}
+
+// The separator must be one character the records' code page has.
+bool TakeSeparator(Options& o) {
+  std::u32string chars;
+  if (!ArgumentCharacters(o.separator, chars) || chars.size() != 1) return false;
+  const int byte = UnicodeToCp1252(chars[0]);
+  if (byte < 0) return false;
+  o.separatorByte = static_cast<char>(byte);
+  return true;
+}
 
 bool ParseArguments(int argc, char** argv, Options& o) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -150,6 +193,9 @@ int Export(Database& db, std::string path) {
   }
   for (const std::string& id : r.cleaned)
     Say(stderr, "Hinweis: Steuerzeichen 0x04/0x05 in [" + id + "] als Leerzeichen gesichert.");
+  for (const LostInRecord& lost : r.lost)
+    std::fprintf(stderr, "Hinweis: Zeichen ohne Windows-1252-Entsprechung als ? gesichert: %s\n",
+                 LostCharactersLine(lost).c_str());
   Say(stdout, std::to_string(r.count) + " Datens\xE4tze in Datei: " + ShownFileName(path) + " exportiert");
   return kSuccess;
 }
@@ -159,10 +205,6 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   if (format == BackupFormat::Unknown) {
     Say(stderr, kUnknownImportFormat);
     return kFailed;
-  }
-  if (o.separator.empty()) {
-    Say(stderr, "Es wurde kein Trennzeichen angegeben.");
-    return kUsage;
   }
   std::string csv, why;
   std::string_view data;
@@ -198,12 +240,14 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)",
                    static_cast<std::int64_t>(data.size()));
     if (format == BackupFormat::Lvx) importer.ImportStream(data);
-    else importer.ImportCsv(data, o.separator[0]);
+    else importer.ImportCsv(data, o.separatorByte);
     progress.Step(static_cast<std::int64_t>(data.size()));
     progress.End();
     kept = batch.Commit();
   }
   reader.Close();
+  // Only now: the file read may itself be one of the old copies.
+  if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
   Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
   return kept && importer.Refused() == 0 ? kSuccess : kFailed;
 }
@@ -221,9 +265,21 @@ int main(int argc, char** argv) {
       return kSuccess;
     }
   }
+  std::setlocale(LC_CTYPE, "");  // arguments come in the terminal's encoding
   Options o;
   if (!ParseArguments(argc, argv, o)) {
     std::fputs(kHelp, stderr);
+    return kUsage;
+  }
+  if (o.command == "import" && o.separator.empty()) {
+    Say(stderr, "Es wurde kein Trennzeichen angegeben.");
+    return kUsage;
+  }
+  if (o.command == "import" && !TakeSeparator(o)) {
+    // The argument is shown as it was typed, in the terminal's own encoding.
+    std::fprintf(stderr,
+                 "Unzulässiges Trennzeichen [%s]: Es muss genau ein Zeichen sein, das Windows-1252 kennt.\n",
+                 o.separator.c_str());
     return kUsage;
   }
   std::error_code ec;
@@ -234,7 +290,8 @@ int main(int argc, char** argv) {
     Say(stderr, "Lorvik l\xE4uft gerade. Bitte das Programm beenden und die Sicherung dann erneut starten.");
     return kProgramRunning;
   }
-  const std::string dbFile = programDir + (programDir.empty() || programDir.back() == '/' ? "" : "/") + kDatabaseFile;
+  const std::string programFolder = programDir + (programDir.empty() || programDir.back() == '/' ? "" : "/");
+  const std::string dbFile = programFolder + kDatabaseFile;
   if (!std::filesystem::is_regular_file(dbFile, ec) || std::filesystem::file_size(dbFile, ec) == 0) {
     Say(stderr, "Keine Datenbank gefunden: " + Utf8ToCp1252(dbFile));
     return kFailed;
@@ -244,7 +301,7 @@ int main(int argc, char** argv) {
   if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
   EnsureLookupIndexes(db);
   const int code = o.command == "export" ? Export(db, o.file)
-                                         : Import(db, programDir + (programDir.back() == '/' ? "" : "/"), o);
+                                         : Import(db, programFolder, o);
   db.Close();
   return code;
 }

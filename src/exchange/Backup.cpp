@@ -33,14 +33,28 @@ std::string UnreadableText(const std::string& file, const std::string& why) {
          (why.empty() ? std::string() : "\r\n(" + why + ")") + "\r\n\r\nEs wurden keine Datens\xE4tze importiert.";
 }
 
+constexpr std::size_t kRecordsNamed = 10;
+
 std::string CleanedText(const std::vector<std::string>& ids) {
   std::string list;
-  for (std::size_t i = 0; i < ids.size() && i < 10; ++i) list += (i ? ", [" : "[") + ids[i] + "]";
-  if (ids.size() > 10) list += ", ...";
+  for (std::size_t i = 0; i < ids.size() && i < kRecordsNamed; ++i) list += (i ? ", [" : "[") + ids[i] + "]";
+  if (ids.size() > kRecordsNamed) list += ", ...";
   return "Hinweis: Die Datens\xE4tze " + list +
          "\r\nenthalten die Steuerzeichen 0x04 oder 0x05, die das LVX-Format\r\n"
          "als Trennzeichen verwendet. In der Sicherung stehen an ihrer Stelle\r\n"
          "Leerzeichen; die Datenbank selbst ist unver\xE4ndert.";
+}
+
+// UTF-8, so the characters themselves can be shown beside their codes.
+std::string LostText(const std::vector<LostInRecord>& lost) {
+  std::string text = Cp1252ToUtf8(
+      "Hinweis: Diese Datens\xE4tze enthalten Zeichen, die Windows-1252 nicht kennt.\r\n"
+      "In der Sicherung steht an ihrer Stelle je ein Fragezeichen (?);\r\n"
+      "die Datenbank selbst ist unver\xE4ndert.\r\n\r\n");
+  for (std::size_t i = 0; i < lost.size() && i < kRecordsNamed; ++i) text += LostCharactersLine(lost[i]) + "\r\n";
+  if (lost.size() > kRecordsNamed)
+    text += "... (" + std::to_string(lost.size()) + Cp1252ToUtf8(" Datens\xE4tze insgesamt)\r\n");
+  return text;
 }
 
 // The progress bar counts at most this many steps; larger counts are scaled.
@@ -92,15 +106,21 @@ class ScreenObserver : public BackupObserver {
 };
 
 // The import proper, after the user has agreed: safety copy, rows in one
-// transaction. Returns the number of rows the file now holds.
-std::int64_t RunImport(App& app, std::string_view data, bool lvx, char separator) {
+// transaction, then the old copies pruned (never the file read, which may be
+// one of them). Returns the number of rows the file now holds.
+std::int64_t RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
   if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
   ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
   RecordImporter importer(app.db, app.clock, rows);
-  Database::Batch batch(app.db);
-  if (lvx) importer.ImportStream(data);
-  else importer.ImportCsv(data, separator);
-  return batch.Commit() ? importer.Stored() : 0;  // a failed commit has been reported
+  bool kept;
+  {
+    Database::Batch batch(app.db);
+    if (lvx) importer.ImportStream(data);
+    else importer.ImportCsv(data, separator);
+    kept = batch.Commit();  // a failed commit has been reported
+  }
+  PruneSafetyCopies(app.state.programDir, SafetyKind::Import, source);
+  return kept ? importer.Stored() : 0;
 }
 
 void FinishImport(App& app, std::int64_t stored) {
@@ -119,7 +139,7 @@ void ImportLvx(App& app, const std::string& path) {
     return;
   }
   app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(static_cast<std::int64_t>(stream.size())));
-  const std::int64_t stored = RunImport(app, stream, true, kFieldSeparator);
+  const std::int64_t stored = RunImport(app, path, stream, true, kFieldSeparator);
   reader.Close();
   FinishImport(app, stored);
 }
@@ -141,7 +161,7 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
       app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
       return;
     }
-    stored = RunImport(app, data, false, separator);
+    stored = RunImport(app, path, data, false, separator);
   }
   FinishImport(app, stored);
 }
@@ -176,6 +196,7 @@ void ExportRecords(App& app) {
   app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in Datei: " + shown + " exportiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
   if (!result.cleaned.empty()) app.Message(CleanedText(result.cleaned), MbIconInformation | MbOk);
+  if (!result.lost.empty()) app.screen.DisplayMessageUtf8(kWindowTitle, LostText(result.lost), MbIconInformation | MbOk);
 }
 
 void ImportRecords(App& app) {

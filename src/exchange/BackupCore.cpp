@@ -113,6 +113,19 @@ class ExportSink {
   std::string error_;
 };
 
+// The cells of the current page that lost characters, gathered per record
+// (the record's ID is column 1 of its row).
+void NoteLostCharacters(Database& db, std::vector<LostInRecord>& out) {
+  int lastRow = 0;
+  for (const ResultTable::LostCharacters& l : db.Engine().CurrentTable().Lost()) {
+    if (l.row < 1) continue;
+    if (l.row != lastRow) out.push_back({std::string(db.CellView(l.row, 1)), {}});
+    lastRow = l.row;
+    for (char32_t c : l.characters)
+      if (out.back().characters.find(c) == std::u32string::npos) out.back().characters += c;
+  }
+}
+
 }  // namespace
 
 ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
@@ -147,6 +160,7 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
       return result;
     }
     if (n <= 0) break;
+    NoteLostCharacters(db, result.lost);
     for (int row = 1; row <= n; ++row) {
       r.id = db.CellView(row, 1);
       r.keywords = db.CellView(row, 2);
@@ -188,6 +202,9 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
                              std::string(f[1]), std::string(f[3]), "", "");
   if (rc != 0) {
     ++refused_;
+    // The engine took the whole import back: no later row could be kept, and
+    // the failure has been told once already.
+    if (db_.BatchLost()) return RowOutcome::Stop;
     return observer_.RowRefused(db_.Message()) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
   ++stored_;

@@ -36,6 +36,9 @@ struct ExportResult {
   // IDs of records whose texts held a stream control byte (LVX only); those
   // bytes were written as blanks.
   std::vector<std::string> cleaned;
+  // Records whose texts held characters without a Windows-1252 byte; those
+  // were written as '?'.
+  std::vector<LostInRecord> lost;
 };
 
 // Every row of the main table, marked rows too, with its lookup texts.

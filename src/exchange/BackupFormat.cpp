@@ -32,9 +32,10 @@ void AppendCsvField(std::string& out, std::string_view field) {
     const char c = field[i];
     if (c == ';') {
       out.push_back('/');
-    } else if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n') {
+    } else if (c == '\r' || c == '\n') {
+      // Any line break inside a text would end the record on reading it back.
       out.push_back(' ');
-      ++i;
+      if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n') ++i;
     } else {
       out.push_back(c);
     }
@@ -81,7 +82,11 @@ std::string ImportErrorPrompt(const std::string& error) {
          "[Abbrechen] um den Import jetzt zu beenden.";
 }
 
-std::string InvalidIdText(const std::string& id) { return "Unzul\xE4ssige ID: [" + id + "]"; }
+std::string InvalidIdText(const std::string& id) {
+  // A line cut from a broken file can be a whole text; its start names it.
+  constexpr std::size_t kShown = 80;
+  return "Unzul\xE4ssige ID: [" + (id.size() > kShown ? id.substr(0, kShown) + "..." : id) + "]";
+}
 
 BackupFormat ExportFormatOf(std::string& name) {
   if (EndsWithNoCase(name, ".CSV")) return BackupFormat::Csv;
@@ -131,6 +136,15 @@ std::string_view NextCsvLine(std::string_view data, std::size_t& pos) {
     if (data[i] == '\r' && pos < data.size()) ++pos;  // the byte after a CR is skipped unread
   } else {
     pos = data.size();
+  }
+  return line;
+}
+
+std::string LostCharactersLine(const LostInRecord& r) {
+  std::string line = "[" + Cp1252ToUtf8(r.id) + "]:";
+  for (std::size_t i = 0; i < r.characters.size(); ++i) {
+    line += i == 0 ? " " : ", ";
+    AppendCharacterName(line, r.characters[i]);
   }
   return line;
 }

@@ -22,6 +22,15 @@ struct BackupRecord {
   std::string id, keywords, title, authors, sources, synopsis, deleted, timestamp;
 };
 
+// A record whose texts held characters without a Windows-1252 byte; a backup
+// carries '?' for each.
+struct LostInRecord {
+  std::string id;               // Windows-1252
+  std::u32string characters;    // each once
+};
+// "[ID]: \u4E2D U+4E2D, ..." in UTF-8, the way a user finds the characters again.
+std::string LostCharactersLine(const LostInRecord& r);
+
 // Export: ".CSV" (any case) at the end means CSV, ".LVX" LVX; any other name is
 // LVX and gets ".LVX" appended.
 BackupFormat ExportFormatOf(std::string& name);
@@ -34,7 +43,8 @@ BackupFormat ImportFormatOf(const std::string& name);
 void AppendStreamRecord(std::string& out, const BackupRecord& r, bool& changed);
 // The number of bytes AppendStreamRecord adds for a record.
 std::size_t StreamRecordSize(const BackupRecord& r);
-// One CSV line with its CR LF: ";" becomes "/", CR LF one blank.
+// One CSV line with its CR LF: ";" becomes "/"; CR LF, a lone CR and a lone LF
+// each become one blank, so every record reads back as one line.
 void AppendCsvLine(std::string& out, const BackupRecord& r);
 
 // Fields 1 to N of a split at `separator` in one pass: field k is the text
@@ -68,6 +78,7 @@ extern const char* const kImportWarning;
 extern const char* const kUnknownImportFormat;
 // ImportErrorPrompt with the error text filled in.
 std::string ImportErrorPrompt(const std::string& error);
+// "Unzulässige ID: [...]" with at most the first 80 characters of the ID.
 std::string InvalidIdText(const std::string& id);
 
 }  // namespace lorvik

@@ -1,7 +1,8 @@
 #pragma once
 // Safety copies: before a command that can overwrite or purge records, all
 // records go to an LVX file in the folder "Sicherungen" of the program folder,
-// named by command and time. The newest five copies of each command are kept.
+// named by command and time. Once the command is done, the newest five copies
+// of each command are kept.
 #include <string>
 
 #include "exchange/BackupCore.h"
@@ -22,11 +23,17 @@ struct SafetyCopyResult {
   std::string error;  // Windows-1252
 };
 
-// "Importieren-20030620-143005.LVX" for the time the clock gives.
-std::string SafetyCopyName(SafetyKind kind, Clock& clock);
+// "Importieren-20030620-143005.LVX" for the first copy of the second the clock
+// gives; a later copy of the same second carries its number,
+// "Importieren-20030620-143005_002.LVX", so the names sort as the copies were made.
+std::string SafetyCopyName(SafetyKind kind, Clock& clock, int sequence = 1);
+// Writes the copy (programDir ends with '/'). A folder that cannot be made,
+// entered or listed is a failure with its reason, never an exception.
 SafetyCopyResult WriteSafetyCopy(Database& db, Clock& clock, const std::string& programDir, SafetyKind kind,
                                  BackupObserver& observer);
-// Removes all but the newest `keep` copies of a kind.
-void PruneSafetyCopies(const std::string& folder, SafetyKind kind, int keep);
+// Removes all but the newest kSafetyCopiesKept copies of a kind; never `spare`
+// (the file the command read, which may be one of them) and never a file whose
+// name is not a copy's. Run after the command's work.
+void PruneSafetyCopies(const std::string& programDir, SafetyKind kind, const std::string& spare = {});
 
 }  // namespace lorvik

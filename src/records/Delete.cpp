@@ -121,6 +121,7 @@ int PurgeOrphans(App& app, LookupFamily family, const std::string& label, int st
         const std::string del = "DELETE FROM " + lookup + " WHERE " + idColumn + " = ?";
         for (const auto& id : orphans) {
           db.Exec(del, {id});
+          if (db.BatchLost()) break;  // the engine took the purge back; nothing more is kept
           ++count;
         }
       }

@@ -71,7 +71,7 @@ RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const s
       db.Exec(update, {fresh, old});
       if (db.LastResultCode() == 0 && db.LastCount() == 1) {
         renamed.emplace(old, fresh);
-      } else if (!db.Engine().InTransaction(0)) {
+      } else if (db.BatchLost()) {
         break;  // the engine took the whole transaction back: nothing more can be kept
       }
     }

@@ -26,7 +26,9 @@ class Program final : public Commands {
   void MarkAllDeleted(App& app) override { lorvik::MarkAllDeleted(app); }
   // The purge cannot be undone: a safety copy first.
   void CompressDatabase(App& app) override {
-    if (MakeSafetyCopy(app, SafetyKind::Compress, true)) lorvik::CompressDatabase(app);
+    if (!MakeSafetyCopy(app, SafetyKind::Compress, true)) return;
+    lorvik::CompressDatabase(app);
+    PruneSafetyCopies(app.state.programDir, SafetyKind::Compress);
   }
   void RunIdFormatting(App& app) override { lorvik::RunIdFormatting(app); }
   void CheckIdField(App& app) override { lorvik::CheckIdField(app); }

@@ -1,7 +1,5 @@
 #include "shell/Unstorable.h"
 
-#include <cstdio>
-
 #include "storage/Cp1252.h"
 
 namespace lorvik {
@@ -18,10 +16,7 @@ std::string UnstorableLines(Screen& screen, std::span<const NamedGadget> gadgets
     lines += Cp1252ToUtf8(g.caption) + ":";
     for (size_t i = 0; i < distinct.size() && i < kShownPerField; ++i) {
       lines += i == 0 ? " " : ", ";
-      AppendUtf8(lines, distinct[i]);
-      char code[16];
-      std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(distinct[i]));
-      lines += code;
+      AppendCharacterName(lines, distinct[i]);
     }
     if (distinct.size() > kShownPerField) lines += ", ...";
     lines += "\r\n";

@@ -1,5 +1,7 @@
 #include "storage/Cp1252.h"
 
+#include <cstdio>
+
 namespace lorvik {
 namespace {
 constexpr char16_t kHigh[32] = {
@@ -52,6 +54,23 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+// The code point of the UTF-8 sequence at s[i] (a byte >= 0x80) and its length;
+// 0 when the bytes are no valid sequence.
+int DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  const int len = (c >= 0xF0 && c < 0xF8) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  cp = c & (0x3F >> (len - 1));
+  for (int k = 1; k < len; ++k) {
+    const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  return len;
+}
+}  // namespace
+
 bool Utf8ToCp1252(std::string_view s, std::string& out) {
   bool ok = true;
   const size_t n = s.size();
@@ -66,18 +85,9 @@ bool Utf8ToCp1252(std::string_view s, std::string& out) {
       i = j;
       continue;
     }
-    int len = (c >= 0xF0 && c < 0xF8) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 0;
     char32_t cp = 0;
-    bool valid = len > 0 && i + len <= n;
-    if (valid) {
-      cp = c & (0x3F >> (len - 1));
-      for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) { valid = false; break; }
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-    }
-    if (!valid) {
+    const int len = DecodeUtf8At(s, i, cp);
+    if (len == 0) {
       out.push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -99,6 +109,28 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   out.reserve(utf8.size());
   Utf8ToCp1252(utf8, out);
   return out;
+}
+
+std::u32string CharactersWithoutCp1252(std::string_view s) {
+  std::u32string found;
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    const int len = static_cast<unsigned char>(s[i]) < 0x80 ? 0 : DecodeUtf8At(s, i, cp);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    if (UnicodeToCp1252(cp) < 0 && found.find(cp) == std::u32string::npos) found += cp;
+    i += len;
+  }
+  return found;
+}
+
+void AppendCharacterName(std::string& utf8, char32_t cp) {
+  AppendUtf8(utf8, cp);
+  char code[16];
+  std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(cp));
+  utf8 += code;
 }
 
 }  // namespace lorvik

@@ -22,5 +22,11 @@ std::string Cp1252ToUtf8(std::string_view text);
 // (it becomes '?'). Invalid UTF-8 bytes are taken as Windows-1252 bytes.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 std::string Utf8ToCp1252(std::string_view utf8);
+// The characters of a UTF-8 text that have no Windows-1252 byte (those the
+// conversion writes as '?'), each once, in order of appearance.
+std::u32string CharactersWithoutCp1252(std::string_view utf8);
+// Appends a character as a user can find it again: itself and its code
+// ("\u4E2D U+4E2D"), in UTF-8.
+void AppendCharacterName(std::string& utf8, char32_t cp);
 
 }  // namespace lorvik

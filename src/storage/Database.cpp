@@ -1,5 +1,7 @@
 #include "storage/Database.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,17 +57,54 @@ OpenOutcome Database::Open(const std::string& file) {
   return size == 0 ? OpenOutcome::New : OpenOutcome::Existing;
 }
 
+bool Database::RefuseInLostBatch() {
+  if (!batchLost_) return false;
+  lastResultCode_ = SQLITE_ABORT;
+  lastCount_ = 0;
+  lastColumns_ = 0;
+  return true;
+}
+
+void Database::CheckBatch() {
+  if (!batchOpen_ || lastResultCode_ == 0 || batchLost_) return;
+  if (!engine_.InTransaction(0)) {
+    batchLost_ = true;
+    return;
+  }
+  // The engine may keep the transaction open after these, but what it holds is
+  // no longer what the command meant to write; it is taken back as a whole.
+  switch (lastResultCode_ & 0xFF) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      engine_.Rollback(0);
+      batchLost_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
 int Database::Exec(const std::string& sql, const SqlParams& params) {
+  if (RefuseInLostBatch()) return 0;
   lastResultCode_ = engine_.Exec(0, sql, params);
   lastCount_ = engine_.Changes();
+  CheckBatch();
   ReportError(engine_.LastStatement());
   return lastCount_;
 }
 
 int Database::Query(const std::string& sql, const SqlParams& params) {
+  if (RefuseInLostBatch()) {
+    engine_.GetTable(engine_.CurrentKey(), 0, "", {});  // no table is left from before
+    return 0;
+  }
   lastResultCode_ = engine_.GetTable(engine_.CurrentKey(), 0, sql, params);
   lastCount_ = engine_.RowCount();
   lastColumns_ = engine_.ColumnCount();
+  CheckBatch();
   ReportError(engine_.LastStatement());
   return lastCount_;
 }
@@ -108,6 +147,9 @@ void Database::Close() {
 
 Database::Batch::Batch(Database& db) : db_(db), open_(db.engine_.Begin(0)) {
   if (!open_) db_.Exec("BEGIN");  // reports why the transaction could not start
+  if (!open_) return;
+  db_.batchOpen_ = true;
+  db_.batchLost_ = false;
 }
 
 Database::Batch::~Batch() {
@@ -118,6 +160,8 @@ bool Database::Batch::Commit() { return open_ && Finish(true); }
 
 bool Database::Batch::Finish(bool report) {
   open_ = false;
+  db_.batchOpen_ = false;
+  db_.batchLost_ = false;
   EngineBinding& e = db_.engine_;
   if (!e.InTransaction(0)) {
     // The engine already took the whole transaction back after a failed statement.

@@ -43,6 +43,11 @@ class Database {
   int LastCount() const { return lastCount_; }
   int LastColumns() const { return lastColumns_; }
   std::string Message() const { return engine_.Message(); }
+  // True once the engine has taken the open batch's transaction back (or a
+  // full disk or an I/O error made it unusable): from then on until the batch
+  // ends no statement runs, so nothing lands in the file outside the
+  // transaction, and callers stop their loops instead of failing row by row.
+  bool BatchLost() const { return batchLost_; }
 
   // Bulk work in one transaction whose end is checked. Commit() reports a failed
   // COMMIT like any statement and says whether the work reached the file. A batch
@@ -64,8 +69,16 @@ class Database {
   };
 
  private:
+  // After a failed statement inside a batch: is the transaction gone? One the
+  // engine left half-done after a full disk or an I/O error is taken back here.
+  void CheckBatch();
+  // A statement asked for after the batch was lost: not run, not reported again.
+  bool RefuseInLostBatch();
+
   ErrorReport* report_;
   EngineBinding engine_;
+  bool batchOpen_ = false;
+  bool batchLost_ = false;
   int lastResultCode_ = 0;
   int lastCount_ = 0;
   int lastColumns_ = 0;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@ constexpr uint32_t kNull = UINT32_MAX;
 
 std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
 constexpr int kBusyTimeoutMs = 4000;
+constexpr size_t kShownValueLength = 80;
 }  // namespace
 
 bool ResultTable::IsNull(int row, int column) const {
@@ -32,6 +34,7 @@ void ResultTable::Clear() {
   block_.shrink_to_fit();
   cells_.clear();
   cells_.shrink_to_fit();
+  lost_.clear();
 }
 
 std::string ExpandStatement(std::string_view sql, const SqlParams& params) {
@@ -208,8 +211,20 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
     return SQLITE_RANGE;
   }
   for (int i = 0; i < expected; ++i) {
-    std::string v = Cp1252ToUtf8(params[i]);
-    sqlite3_bind_text(stmt, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    const std::string v = Cp1252ToUtf8(params[i]);
+    // A value the engine refuses (longer than its limit) would otherwise stay
+    // NULL and the statement would store that in its place.
+    const int bound = v.size() > static_cast<size_t>(INT_MAX)
+                          ? SQLITE_TOOBIG
+                          : sqlite3_bind_text(stmt, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (bound != SQLITE_OK) {
+      // The report shows where the value stood, not all of its bytes.
+      SqlParams shown = params;
+      if (shown[i].size() > kShownValueLength) shown[i] = shown[i].substr(0, kShownValueLength) + "...";
+      lastStatement_ = ExpandStatement(sql, shown);
+      SetMessage(EngineText(bound == SQLITE_TOOBIG ? sqlite3_errstr(bound) : sqlite3_errmsg(db)));
+      return bound;
+    }
   }
   // The statement as it ran, with its values, is made only when a report needs it.
   auto remember = [&] {
@@ -222,21 +237,25 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
   };
   const int columns = sqlite3_column_count(stmt);
   std::vector<ResultTable::CellRef> cells;
+  std::vector<ResultTable::LostCharacters> lost;
   std::string block;
   int rows = 0;
-  auto put = [&](const unsigned char* text, int bytes) {
+  auto put = [&](const unsigned char* text, int bytes, int column) {
     if (!text) {
       cells.push_back({0, kNull});
       return;
     }
     const uint32_t at = static_cast<uint32_t>(block.size());
-    Utf8ToCp1252(std::string_view(reinterpret_cast<const char*>(text), bytes), block);
+    const std::string_view utf8(reinterpret_cast<const char*>(text), bytes);
+    // Another tool may have written text this program cannot hold; which
+    // characters became '?' is kept for those who must tell the user.
+    if (!Utf8ToCp1252(utf8, block)) lost.push_back({rows, column, CharactersWithoutCp1252(utf8)});
     cells.push_back({at, static_cast<uint32_t>(block.size() - at)});
   };
   if (into && columns > 0) {
     for (int c = 0; c < columns; ++c) {
       const char* name = sqlite3_column_name(stmt, c);
-      put(reinterpret_cast<const unsigned char*>(name ? name : ""), name ? static_cast<int>(strlen(name)) : 0);
+      put(reinterpret_cast<const unsigned char*>(name ? name : ""), name ? static_cast<int>(strlen(name)) : 0, c);
     }
   }
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -244,7 +263,7 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
     ++rows;
     for (int c = 0; c < columns; ++c) {
       const unsigned char* t = sqlite3_column_text(stmt, c);
-      put(t, sqlite3_column_bytes(stmt, c));
+      put(t, sqlite3_column_bytes(stmt, c), c);
     }
   }
   if (rc != SQLITE_DONE) {
@@ -259,6 +278,7 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
       into->columns_ = columns;
       into->block_ = std::move(block);
       into->cells_ = std::move(cells);
+      into->lost_ = std::move(lost);
     }
   }
   return SQLITE_OK;

@@ -28,6 +28,14 @@ class ResultTable {
   std::string_view Cell(int row, int column) const;  // NULL reads as ""
   void Clear();
 
+  // A data cell whose text held characters without a Windows-1252 byte; the
+  // cell shows '?' for each.
+  struct LostCharacters {
+    int row, column;
+    std::u32string characters;  // each once
+  };
+  const std::vector<LostCharacters>& Lost() const { return lost_; }
+
  private:
   friend class EngineBinding;
   struct CellRef {
@@ -37,6 +45,7 @@ class ResultTable {
   int rows_ = 0, columns_ = 0;
   std::string block_;
   std::vector<CellRef> cells_;  // (R + 1) x C
+  std::vector<LostCharacters> lost_;
 };
 
 class EngineBinding {

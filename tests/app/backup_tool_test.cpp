@@ -45,12 +45,13 @@ class BackupTool : public ::testing::Test {
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
       bool drop = false;
-      for (const char* name : {"LORVIK_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "QT_QPA_PLATFORM="})
+      for (const char* name :
+           {"LORVIK_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "QT_QPA_PLATFORM=", "LC_ALL="})
         drop = drop || v.rfind(name, 0) == 0;
       if (!drop) env.push_back(v);
     }
     for (std::string v : {"LORVIK_HOME=" + Root() + "home", "XDG_CONFIG_HOME=" + Root() + "config",
-                          "XDG_RUNTIME_DIR=" + Root() + "run", "HOME=" + Root()})
+                          "XDG_RUNTIME_DIR=" + Root() + "run", "HOME=" + Root(), std::string("LC_ALL=C.UTF-8")})
       env.push_back(v);
     mkdir((Root() + "run").c_str(), 0700);
     return env;
@@ -126,6 +127,51 @@ TEST_F(BackupTool, CsvWithItsSeparatorAndRefusedRowsGiveANonZeroCode) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "1 Datens\xC3\xA4tze importiert\n");
   EXPECT_NE(r.err.find("Unzul\xC3\xA4ssige ID: [X]"), std::string::npos) << r.err;
+}
+
+// The separator arrives in the terminal's encoding (UTF-8) and is taken as the
+// one Windows-1252 character it stands for; anything else is refused.
+TEST_F(BackupTool, TheSeparatorIsOneWindows1252Character) {
+  MakeDatabase();
+  std::ofstream(Root() + "para.csv", std::ios::binary) << "S-1\xA7Wort\xA7Titel\r\n";
+  ToolRun r = Tool({"import", Root() + "para.csv", "--separator", "\xC2\xA7"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  {
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    EXPECT_EQ(db.Query("SELECT KEY FROM KXDATA_KEY, KXDATA WHERE KID = KEY_ID AND ID = 'S-1'"), 1);
+    EXPECT_EQ(db.Cell(1, 0), "Wort");
+    EXPECT_EQ(db.SelectValue("TITLE", "ID", "S-1"), "Titel");
+    db.Close();
+  }
+  std::ofstream(Root() + "euro.csv", std::ios::binary) << "E-1\x80\x80Titel\r\n";
+  r = Tool({"import", Root() + "euro.csv", "--separator=\xE2\x82\xAC"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  {
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    EXPECT_EQ(db.SelectValue("TITLE", "ID", "E-1"), "Titel");
+    db.Close();
+  }
+  for (const char* refused : {"ab", "\xE4\xB8\xAD", "\xC2\xA7\xC2\xA7", "\xA7", ""}) {
+    r = Tool({"import", Root() + "para.csv", "--separator", refused});
+    EXPECT_EQ(r.code, 2) << refused;
+    EXPECT_NE(r.err.find("Trennzeichen"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << refused;
+  }
+}
+
+TEST_F(BackupTool, ASafetyFolderThatCannotBeEnteredStopsTheImportCleanly) {
+  MakeDatabase();
+  ASSERT_EQ(::symlink("Sicherungen", (Home() + "Sicherungen").c_str()), 0);  // a loop: no one can enter it
+  std::ofstream(Root() + "in.csv", std::ios::binary) << "C-1;Wort;Titel\r\n";
+  const ToolRun r = Tool({"import", Root() + "in.csv"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("Sicherungskopie konnte nicht geschrieben werden"), std::string::npos) << r.err;
+  lorvik::Database db(nullptr);
+  ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+  EXPECT_EQ(db.SelectValue("ID", "ID", "C-1"), "");
+  db.Close();
 }
 
 TEST_F(BackupTool, HelpAndWrongCalls) {

@@ -38,7 +38,7 @@ TEST_F(ExportTest, CsvHasOneLinePerRecordWithReplacementsAndNoHeader) {
   ExportTo("x.csv");
   EXPECT_EQ(Slurp(Path("x.csv")),
             "2003-001;Wort;Titel;Autor;Quelle;a/b c\r\n"
-            "2003-002;W2;T2;A2;Q2;x\ry\nz\r\n");
+            "2003-002;W2;T2;A2;Q2;x y z\r\n");  // a lone CR or LF is one blank, as CR LF is
   ASSERT_FALSE(s.messages.empty());
   EXPECT_EQ(s.messages[0].text,
             "Achtung, beim CSV-Export k\xF6nnen Datenart bedingt\r\nnicht alle Informationen exportiert werden.\r\n\r\n"
@@ -131,6 +131,44 @@ TEST_F(ExportTest, StreamControlBytesAreWrittenAsBlanksAndTheRecordIsNamed) {
   ASSERT_FALSE(s.messages.empty());
   EXPECT_NE(s.messages.back().text.find("[C-3]"), std::string::npos);
   EXPECT_EQ(t.Scalar("SELECT TITLE FROM KXDATA WHERE ID = 'C-3'"), "a\x04" "b");  // the database keeps its text
+}
+
+// A line break of any kind inside a text must not cut the record when the
+// CSV file is read back.
+TEST_F(ExportTest, CsvWithLoneLineBreaksReadsBackRecordForRecord) {
+  t.RemoveWelcome();
+  t.Put("L-1", "Titel\nzwei", "", "", "", "a\nb\rc\r\nd\n\re");
+  t.Put("L-2", "", "", "", "", "ende\r");
+  ExportTo("lf.csv");
+  TestApp back;
+  back.RemoveWelcome();
+  back.screen.fileAnswers.push_back(Path("lf.csv"));
+  ImportRecords(back.app);
+  EXPECT_EQ(Fields(back, "L-1"), (std::vector<std::string>{"L-1", "", "Titel zwei", "", "", "a b c d  e"}));
+  EXPECT_EQ(Fields(back, "L-2"), (std::vector<std::string>{"L-2", "", "", "", "", "ende "}));
+  EXPECT_EQ(back.ReadBack("SELECT count(*) FROM KXDATA"), std::vector<std::string>{"2"});
+}
+
+// Text another tool wrote into the file may hold characters Windows-1252 has
+// no byte for; they reach the backup as "?", and the user is told where.
+TEST_F(ExportTest, CharactersWithoutAWindows1252ByteAreNamedAfterTheExport) {
+  t.RemoveWelcome();
+  t.Put("U-1", "", "", "", "", "");
+  t.Put("U-2", "ohne", "", "", "", "");
+  t.Put("U-3", "", "", "", "", "");
+  t.db.Exec("UPDATE KXDATA SET TITLE = 'a' || char(20013) || 'b', SYNOPSIS = char(9786, 20013) WHERE ID = ?", {"U-1"});
+  t.db.Exec("UPDATE KXDATA SET SYNOPSIS = char(322) WHERE ID = ?", {"U-3"});
+  for (const char* name : {"u.LVX", "u.csv"}) {
+    s.messages.clear();
+    ExportTo(name);
+    ASSERT_FALSE(s.messages.empty()) << name;
+    const std::string& text = s.messages.back().text;
+    EXPECT_EQ(s.messages.back().flags, MbIconInformation | MbOk);
+    EXPECT_NE(text.find("[U-1]: \xE4\xB8\xAD U+4E2D, \xE2\x98\xBA U+263A"), std::string::npos) << text;
+    EXPECT_NE(text.find("[U-3]: \xC5\x82 U+0142"), std::string::npos) << text;
+    EXPECT_EQ(text.find("U-2"), std::string::npos) << text;
+  }
+  EXPECT_EQ(Slurp(Path("u.csv")), "U-1;;a?b;;;??\r\nU-2;;ohne;;;\r\nU-3;;;;;?\r\n");
 }
 
 TEST_F(ExportTest, AnEmptyTableWritesNothingAndSaysSo) {

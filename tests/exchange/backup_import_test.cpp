@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "BackupTestSupport.h"
 #include "StreamBuilder.h"
 #include "exchange/Backup.h"
@@ -121,6 +123,57 @@ TEST_F(ImportTest, AFailedStoreIsReportedThenPromptedAndTheRestGoesOn) {
   ASSERT_GE(s.messages.size(), 3u);
   EXPECT_NE(s.messages[1].text.find("REPLACE INTO KXDATA"), std::string::npos) << s.messages[1].text;
   EXPECT_EQ(s.progress[0].texts.back(), "2 Datens\xE4tze importiert");
+}
+
+// When the engine takes the import's transaction back (a full disk, a trigger's
+// ROLLBACK), the import stops at once: one report, no prompt per row, and the
+// file holds what it held before.
+TEST_F(ImportTest, AnImportTheEngineTookBackStopsAndKeepsNothing) {
+  struct Case {
+    const char* name;
+    bool full;  // else a trigger takes the transaction back at row 60
+    const char* code;
+  } cases[] = {{"disk full", true, "[13]"}, {"rollback", false, "[19]"}};
+  std::string csv;
+  for (int i = 1; i <= 200; ++i) csv += "N-" + std::to_string(i) + ";;;;;" + std::string(2000, 'x') + "\r\n";
+  for (const Case& c : cases) {
+    TestApp u;
+    u.Put("KEEP-1", "alt");
+    if (c.full) {
+      u.db.Query("PRAGMA page_count");
+      u.db.Exec("PRAGMA max_page_count = " + std::to_string(std::stoi(u.db.Cell(1, 0)) + 20));
+    } else {
+      u.db.Exec("CREATE TRIGGER weg BEFORE INSERT ON KXDATA WHEN NEW.ID = 'N-60' BEGIN SELECT RAISE(ROLLBACK, 'weg'); "
+                "END");
+    }
+    Spit(u.dir.Path() + "big.csv", csv);
+    u.screen.fileAnswers.push_back(u.dir.Path() + "big.csv");
+    ImportRecords(u.app);
+    EXPECT_EQ(u.ReadBack("SELECT ID || ':' || TITLE FROM KXDATA ORDER BY ID"),
+              (std::vector<std::string>{"2003-001:" + std::string(kWindowTitle), "KEEP-1:alt"}))
+        << c.name;
+    const auto& m = u.screen.messages;
+    ASSERT_EQ(m.size(), 3u) << c.name;  // the warning, the failed statement, "not kept"
+    EXPECT_NE(m[1].caption.find(c.code), std::string::npos) << m[1].caption;
+    EXPECT_EQ(m[2].text, kChangesNotKept) << c.name;
+    EXPECT_EQ(u.screen.progress.back().texts.back(), "0 Datens\xE4tze importiert") << c.name;
+    EXPECT_FALSE(u.db.Engine().InTransaction(0)) << c.name;
+  }
+}
+
+TEST_F(ImportTest, AValueTooLongForTheEngineIsRefusedNotStoredEmpty) {
+  sqlite3_limit(t.db.Engine().Handle(0), SQLITE_LIMIT_LENGTH, 5000);
+  ImportFile("long.csv", "OK-1;;;;;kurz\r\nBIG-1;;;;;" + std::string(6000, 'x') + "\r\nOK-2\r\n");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"OK-1", "OK-2"}));
+  ASSERT_EQ(Refusals().size(), 1u);
+  EXPECT_EQ(s.progress[0].texts.back(), "2 Datens\xE4tze importiert");
+}
+
+TEST_F(ImportTest, ARefusedLongLineIsShownByItsFirst80Characters) {
+  const std::string text(2000, 'z');
+  ImportFile("cut.csv", text + "\r\nOK-1\r\n");
+  EXPECT_EQ(Refusals(), (std::vector<std::string>{std::string(kInvalidPrefix) + std::string(80, 'z') + "...]"}));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"OK-1"}));
 }
 
 TEST_F(ImportTest, CancelInTheErrorPromptStopsAndKeepsWhatWasStored) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "BackupTestSupport.h"
 #include "exchange/Backup.h"
+#include "exchange/SafetyCopy.h"
 #include "shell/Shell.h"
 #include "shell/Window.h"
 #include "ui/Event.h"
@@ -136,6 +140,90 @@ TEST_F(SafetyCopyTest, AFailedCopyAsksAndCancelLeavesEverythingAsItWas) {
   t.screen.messageAnswers = {ResultOk, ResultOk};  // go on without the copy
   ImportRecords(t.app);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = 'NEW-1'"), 1);
+}
+
+// A "Sicherungen" that is there but cannot be used is a failed copy like any
+// other: the question comes, nothing is thrown. A link to itself and a plain
+// file bite also for root, a closed folder only for other users.
+TEST_F(SafetyCopyTest, AFolderThatCannotBeEnteredLeadsToTheQuestion) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& folder);
+  } cases[] = {
+      {"link to itself", [](const std::string& f) { ASSERT_EQ(::symlink("Sicherungen", f.c_str()), 0); }},
+      {"plain file", [](const std::string& f) { Spit(f, "x"); }},
+      {"closed folder", [](const std::string& f) { ASSERT_EQ(::mkdir(f.c_str(), 0), 0); }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "closed folder" && ::geteuid() == 0) continue;  // root enters any folder
+    TestApp u;
+    const std::string folder = u.dir.Path() + "Sicherungen";
+    c.make(folder);
+    u.Put("DEL-1", "", "", "", "", "", 1);
+    u.screen.messageAnswers = {ResultCancel};
+    Turn(u.app, Event{EventKind::Menu, MenuCompress, 0, {}});
+    ASSERT_FALSE(u.screen.messages.empty()) << c.name;
+    EXPECT_NE(u.screen.messages[0].text.find("Ohne Sicherungskopie fortfahren?"), std::string::npos) << c.name;
+    EXPECT_EQ(u.Count("SELECT count(*) FROM KXDATA WHERE ID = 'DEL-1'"), 1) << c.name;
+
+    Spit(u.dir.Path() + "in.csv", "NEW-1\r\n");
+    u.screen.fileAnswers.push_back(u.dir.Path() + "in.csv");
+    u.screen.messages.clear();
+    u.screen.messageAnswers = {ResultOk, ResultOk};  // the warning, then "go on without"
+    ImportRecords(u.app);
+    ASSERT_GE(u.screen.messages.size(), 2u) << c.name;
+    EXPECT_NE(u.screen.messages[1].text.find("Ohne Sicherungskopie fortfahren?"), std::string::npos) << c.name;
+    EXPECT_EQ(u.Count("SELECT count(*) FROM KXDATA WHERE ID = 'NEW-1'"), 1) << c.name;
+    ::chmod(folder.c_str(), 0700);
+  }
+}
+
+// Restoring from the oldest copy: the import's own copy must not prune the
+// file that is being read.
+TEST_F(SafetyCopyTest, RestoringFromTheOldestCopyKeepsIt) {
+  t.Put("OLD-1", "aus der Kopie");
+  std::filesystem::create_directories(Folder());
+  const std::string oldest = Folder() + "Importieren-20010101-000000.LVX";
+  t.screen.fileAnswers.push_back(oldest);
+  ExportRecords(t.app);
+  for (const char* name : {"Importieren-20010102-000000.LVX", "Importieren-20010103-000000.LVX",
+                           "Importieren-20010104-000000.LVX", "Importieren-20010105-000000.LVX"})
+    std::filesystem::copy_file(oldest, Folder() + name);
+  t.db.Exec("UPDATE KXDATA SET TITLE = 'neu' WHERE ID = 'OLD-1'");
+  t.screen.fileAnswers.push_back(oldest);
+  ImportRecords(t.app);
+  EXPECT_EQ(Fields(t, "OLD-1")[2], "aus der Kopie");
+  EXPECT_EQ(Copies(), (std::vector<std::string>{"Importieren-20010101-000000.LVX", "Importieren-20010102-000000.LVX",
+                                                "Importieren-20010103-000000.LVX", "Importieren-20010104-000000.LVX",
+                                                "Importieren-20010105-000000.LVX", "Importieren-20030620-143005.LVX"}));
+}
+
+// Copies made within one second sort as they were made; the clock stands still.
+TEST_F(SafetyCopyTest, TwelveCopiesWithinOneSecondKeepTheNewestFive) {
+  Spit(t.dir.Path() + "in.csv", "NEW-1\r\n");
+  for (int i = 0; i < 12; ++i) {
+    t.screen.fileAnswers.push_back(t.dir.Path() + "in.csv");
+    ImportRecords(t.app);
+  }
+  EXPECT_EQ(Copies(), (std::vector<std::string>{"Importieren-20030620-143005_008.LVX", "Importieren-20030620-143005_009.LVX",
+                                                "Importieren-20030620-143005_010.LVX", "Importieren-20030620-143005_011.LVX",
+                                                "Importieren-20030620-143005_012.LVX"}));
+}
+
+// Copies named the earlier way ("-2" for the second of a second) still count
+// by their number, and a new copy of the same second comes after them.
+TEST_F(SafetyCopyTest, CopiesWithEarlierNamesPruneByTheirNumber) {
+  std::filesystem::create_directories(Folder());
+  for (const char* old : {"Importieren-20030101-000000-4.LVX", "Importieren-20030619-235959.LVX",
+                          "Importieren-20030620-143005.LVX", "Importieren-20030620-143005-2.LVX",
+                          "Importieren-20030620-143005-10.LVX", "Importieren-kopie.LVX"})
+    Spit(Folder() + old, "x");
+  Spit(t.dir.Path() + "in.csv", "NEW-1\r\n");
+  t.screen.fileAnswers.push_back(t.dir.Path() + "in.csv");
+  ImportRecords(t.app);
+  EXPECT_EQ(Copies(), (std::vector<std::string>{"Importieren-20030619-235959.LVX", "Importieren-20030620-143005-10.LVX",
+                                                "Importieren-20030620-143005-2.LVX", "Importieren-20030620-143005.LVX",
+                                                "Importieren-20030620-143005_011.LVX", "Importieren-kopie.LVX"}));
 }
 
 }  // namespace

@@ -264,6 +264,22 @@ TEST_F(IdTest, FormattingWithNewNumbers) {
   }
 }
 
+// The engine taking the renumbering back (a full disk does so) leaves every ID
+// as it was: no later record is renumbered outside the transaction.
+TEST_F(IdTest, FormattingTheEngineTookBackChangesNoId) {
+  t.RemoveWelcome();
+  PutMany({"A-1", "A-2", "A-3", "A-4"});
+  t.db.Exec("CREATE TRIGGER weg BEFORE UPDATE ON KXDATA WHEN NEW.ID = 'A-003' BEGIN SELECT RAISE(ROLLBACK, 'weg'); "
+            "END");
+  s.idFormatAnswers = {{true, 3, false}};
+  RunIdFormatting(app);
+  EXPECT_EQ(StoredIds(), (std::vector<std::string>{"A-1", "A-2", "A-3", "A-4"}));
+  ASSERT_EQ(s.messages.size(), 3u);  // the question, the failed statement, then "not kept"
+  EXPECT_NE(s.messages[1].caption.find("weg"), std::string::npos) << s.messages[1].caption;
+  EXPECT_EQ(s.messages[2].text, kChangesNotKept);
+  EXPECT_FALSE(t.db.Engine().InTransaction(0));
+}
+
 TEST_F(IdTest, FormattingWidthTwoOverMoreThanNinetyNineRecordsRefusesTheRepeats) {
   t.RemoveWelcome();
   std::vector<std::string> ids;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "fakes/TestApp.h"
 #include "storage/Cp1252.h"
@@ -102,6 +103,62 @@ TEST(QueryLayer, CancelInTheErrorBoxAsksToEndAndKeepsWorkDone) {
   EXPECT_FALSE(t.db.Engine().InTransaction(0));
   // The update before the failure reached the file: another connection sees it.
   EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{"kept"});
+}
+
+// Once the engine has taken a batch's transaction back (a trigger's ROLLBACK,
+// a full disk), nothing after it may reach the file on its own: the file keeps
+// what it held before the batch, and the user hears of it once.
+TEST(QueryLayer, ABatchTheEngineTookBackRunsNothingMore) {
+  struct Case {
+    const char* name;
+    const char* setup;  // run before the batch; "FULL" limits the file to its present size
+    const char* code;   // in the failed statement's caption
+  } cases[] = {
+      {"rollback", "CREATE TRIGGER weg BEFORE INSERT ON T WHEN NEW.A = 'b' BEGIN SELECT RAISE(ROLLBACK, 'weg'); END",
+       "[19]"},
+      {"disk full", "FULL", "[13]"},
+  };
+  for (const Case& c : cases) {
+    Bare t;
+    if (std::string(c.setup) == "FULL") {
+      t.db.Query("PRAGMA page_count");
+      t.db.Exec("PRAGMA max_page_count = " + t.db.Cell(1, 0));
+    } else {
+      t.db.Exec(c.setup);
+    }
+    bool kept = true;
+    {
+      Database::Batch batch(t.db);
+      t.db.Exec("INSERT INTO T (A) VALUES (?)", {"a"});
+      t.db.Exec("INSERT INTO T VALUES (?, ?)", {"b", std::string(20000, 'b')});
+      t.db.Exec("INSERT INTO T (A) VALUES (?)", {"c"});
+      EXPECT_NE(t.db.LastResultCode(), 0) << c.name;
+      EXPECT_TRUE(t.db.BatchLost()) << c.name;
+      kept = batch.Commit();
+    }
+    EXPECT_FALSE(kept) << c.name;
+    EXPECT_FALSE(t.db.Engine().InTransaction(0)) << c.name;
+    EXPECT_EQ(t.ReadBack("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"x", "z"})) << c.name;
+    ASSERT_EQ(t.screen.messages.size(), 2u) << c.name;  // the failed statement, then "not kept"
+    EXPECT_NE(t.screen.messages[0].caption.find(c.code), std::string::npos) << t.screen.messages[0].caption;
+    EXPECT_EQ(t.screen.messages[1].text, kChangesNotKept) << c.name;
+    // Outside the batch the connection works as before.
+    t.db.Exec("INSERT INTO T (A) VALUES (?)", {"d"});
+    EXPECT_EQ(t.db.LastResultCode(), 0) << c.name;
+  }
+}
+
+// A value beyond the engine's length limit must not turn into NULL.
+TEST(QueryLayer, AValueTheEngineCannotTakeFailsTheStatement) {
+  Bare t;
+  sqlite3_limit(t.db.Engine().Handle(0), SQLITE_LIMIT_LENGTH, 1000);
+  t.db.Exec("INSERT INTO T VALUES (?, ?)", {"lang", std::string(1001, 'v')});
+  EXPECT_EQ(t.db.LastResultCode(), SQLITE_TOOBIG);
+  ASSERT_EQ(t.screen.messages.size(), 1u);
+  EXPECT_NE(t.screen.messages[0].caption.find("[18]"), std::string::npos) << t.screen.messages[0].caption;
+  EXPECT_EQ(t.ReadBack("SELECT count(*) FROM T WHERE A = 'lang'"), std::vector<std::string>{"0"});
+  t.db.Exec("INSERT INTO T VALUES (?, ?)", {"kurz", std::string(900, 'v')});
+  EXPECT_EQ(t.db.LastResultCode(), 0);
 }
 
 TEST(QueryLayer, AStatementWithTooManyOrTooFewValuesIsRefused) {
