@@ -237,13 +237,8 @@ Found ContainsWide(const unsigned char* s, size_t len, const std::vector<uint32_
       if (j - k >= kLongestRun) return Found::Unsure;
       --k;
     }
-    size_t start;
-    if (k > 0 && s[k - 1] >= 0xC0) {
-      if (isTail(s[j + 1])) return Found::No;  // not the character's last byte
-      start = k - 1;
-    } else {
-      start = j;  // stray byte: one character on its own
-    }
+    // After a lead byte the run is one character; without one, each byte is.
+    const size_t start = k > 0 && s[k - 1] >= 0xC0 ? k - 1 : j;
     return WordAt(word, s + start) ? Found::Yes : Found::No;
   };
 #ifdef __SSE2__
