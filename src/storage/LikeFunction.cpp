@@ -121,17 +121,49 @@ CompiledPattern Compile(const unsigned char* pattern, size_t bytes, bool hasEsca
   return cp;
 }
 
+inline unsigned char OtherCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - ('a' - 'A');
+  return c;
+}
+
+// The first position from i on that holds byte a, byte b or the NUL that ends
+// the text as the engine reads it; len when there is none.
+size_t ScanFor(const unsigned char* s, size_t i, size_t len, unsigned char a, unsigned char b) {
+#ifdef __SSE2__
+  const __m128i wantedA = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i wantedB = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= len; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantedA), _mm_cmpeq_epi8(block, wantedB)),
+                                     _mm_cmpeq_epi8(block, zero));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return i + __builtin_ctz(mask);
+  }
+#endif
+  for (; i < len; ++i)
+    if (s[i] == a || s[i] == b || !s[i]) return i;
+  return len;
+}
+
 // The general matcher: the last "%" is the only place to go back to, which is
 // enough for patterns of "%" and "_" and keeps the work at length x length.
-bool MatchPieces(const PatternPiece* pieces, size_t n, const unsigned char* s) {
+// When an ASCII character follows the "%", the text is scanned for its byte.
+bool MatchPieces(const PatternPiece* pieces, size_t n, const unsigned char* text, size_t len) {
+  const unsigned char* s = text;
   size_t i = 0;
   size_t resumePiece = SIZE_MAX;
   const unsigned char* resumeText = nullptr;
+  auto skipToCandidate = [&](const unsigned char* from) {
+    const PatternPiece& next = pieces[resumePiece];
+    if (next.kind != Piece::Char || next.ch >= 0x80) return from;
+    const unsigned char c = FoldAscii(static_cast<unsigned char>(next.ch));
+    return text + ScanFor(text, static_cast<size_t>(from - text), len, c, OtherCase(c));
+  };
   for (;;) {
     if (i < n && pieces[i].kind == Piece::AnyRun) {
       if (++i == n) return true;  // a "%" at the end takes whatever is left
       resumePiece = i;
-      resumeText = s;
+      s = resumeText = skipToCandidate(s);
       continue;
     }
     if (i == n) {
@@ -147,7 +179,7 @@ bool MatchPieces(const PatternPiece* pieces, size_t n, const unsigned char* s) {
     }
     if (resumePiece == SIZE_MAX || !*resumeText) return false;
     ReadChar(resumeText);  // the "%" takes one more character
-    s = resumeText;
+    s = resumeText = skipToCandidate(resumeText);
     i = resumePiece;
   }
 }
@@ -167,10 +199,6 @@ inline bool FoldedAt(const unsigned char* s, const std::string& folded) {
   return true;
 }
 
-inline unsigned char OtherCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - ('a' - 'A');
-  return c;
-}
 
 // "%word%" with an ASCII word. An ASCII character of the engine's reading is
 // exactly one byte below 0x80 in the text (longer forms of it read as U+FFFD),
@@ -229,40 +257,18 @@ Found ContainsWide(const unsigned char* s, size_t len, const std::vector<uint32_
                                           : static_cast<unsigned char>(0x80 | (front & 0x3F));
   const unsigned char otherAnchor = asciiFront ? OtherCase(anchor) : anchor;
   auto isTail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  size_t i = 0;
-  auto tryAt = [&](size_t j) -> Found {
-    if (asciiFront) return WordAt(word, s + j) ? Found::Yes : Found::No;
-    size_t k = j;
-    while (k > 0 && isTail(s[k - 1])) {
-      if (j - k >= kLongestRun) return Found::Unsure;
-      --k;
+  for (size_t j = ScanFor(s, 0, len, anchor, otherAnchor); j < len && s[j]; j = ScanFor(s, j + 1, len, anchor, otherAnchor)) {
+    size_t start = j;
+    if (!asciiFront) {
+      size_t k = j;
+      while (k > 0 && isTail(s[k - 1])) {
+        if (j - k >= kLongestRun) return Found::Unsure;
+        --k;
+      }
+      // After a lead byte the run is one character; without one, each byte is.
+      if (k > 0 && s[k - 1] >= 0xC0) start = k - 1;
     }
-    // After a lead byte the run is one character; without one, each byte is.
-    const size_t start = k > 0 && s[k - 1] >= 0xC0 ? k - 1 : j;
-    return WordAt(word, s + start) ? Found::Yes : Found::No;
-  };
-#ifdef __SSE2__
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(anchor));
-  const __m128i otherWanted = _mm_set1_epi8(static_cast<char>(otherAnchor));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= len; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    unsigned candidates = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wanted), _mm_cmpeq_epi8(block, otherWanted))));
-    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-    if (nul) candidates &= (nul & -nul) - 1;
-    while (candidates) {
-      const Found f = tryAt(i + __builtin_ctz(candidates));
-      if (f != Found::No) return f;
-      candidates &= candidates - 1;
-    }
-    if (nul) return Found::No;
-  }
-#endif
-  for (; i < len && s[i]; ++i) {
-    if (s[i] != anchor && s[i] != otherAnchor) continue;
-    const Found f = tryAt(i);
-    if (f != Found::No) return f;
+    if (WordAt(word, s + start)) return Found::Yes;
   }
   return Found::No;
 }
@@ -274,7 +280,7 @@ bool Matches(const CompiledPattern& cp, const unsigned char* text, size_t len) {
     const Found f = ContainsWide(text, len, cp.word);
     if (f != Found::Unsure) return f == Found::Yes;
   }
-  return MatchPieces(cp.pieces.data(), cp.pieces.size(), text);
+  return MatchPieces(cp.pieces.data(), cp.pieces.size(), text, len);
 }
 
 void DeletePattern(void* p) { delete static_cast<CompiledPattern*>(p); }
