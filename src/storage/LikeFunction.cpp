@@ -199,7 +199,6 @@ inline bool FoldedAt(const unsigned char* s, const std::string& folded) {
   return true;
 }
 
-
 // "%word%" with an ASCII word. An ASCII character of the engine's reading is
 // exactly one byte below 0x80 in the text (longer forms of it read as U+FFFD),
 // so comparing bytes gives the engine's answer for any text. The scan looks for
@@ -257,7 +256,8 @@ Found ContainsWide(const unsigned char* s, size_t len, const std::vector<uint32_
                                           : static_cast<unsigned char>(0x80 | (front & 0x3F));
   const unsigned char otherAnchor = asciiFront ? OtherCase(anchor) : anchor;
   auto isTail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  for (size_t j = ScanFor(s, 0, len, anchor, otherAnchor); j < len && s[j]; j = ScanFor(s, j + 1, len, anchor, otherAnchor)) {
+  for (size_t j = ScanFor(s, 0, len, anchor, otherAnchor); j < len && s[j];
+       j = ScanFor(s, j + 1, len, anchor, otherAnchor)) {
     size_t start = j;
     if (!asciiFront) {
       size_t k = j;
