@@ -16,6 +16,7 @@
 #include "fakes/FakeScreen.h"
 #include "shell/App.h"
 #include "shell/Window.h"
+#include "storage/LikeFunction.h"
 #include "storage/Schema.h"
 #include "bench_support.h"
 
@@ -79,10 +80,12 @@ struct Program {
   ~Program() { db.Close(); }
 };
 
-// The statement straight through the engine: prepare, bind, step, read cells.
-int64_t BareQuery(const std::string& sql, const std::vector<std::string>& values, int columns) {
+// The statement straight through the engine: prepare, bind, step, read cells;
+// with the engine's built-in LIKE unless ownLike.
+int64_t BareQuery(const std::string& sql, const std::vector<std::string>& values, int columns, bool ownLike = false) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(MakeFile().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (ownLike) RegisterLikeFunction(db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
   for (size_t i = 0; i < values.size(); ++i)
@@ -131,6 +134,19 @@ void BM_Search_TwoWords(benchmark::State& state) {
   state.SetLabel(all ? "UND" : "ODER");
 }
 BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same bare statement with the program's like() against the built-in: what
+// the function alone gains, without the list fill around it.
+void BM_Search_TwoWords_BareOwnLike(benchmark::State& state) {
+  const bool all = state.range(0) != 0;
+  const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
+                                         "SYNOPSIS LIKE ?)");
+  Interleaved(
+      state, [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4, true)); },
+      [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
+  state.SetLabel(all ? "UND" : "ODER");
+}
+BENCHMARK(BM_Search_TwoWords_BareOwnLike)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScanReferences_1000(benchmark::State& state) {
   Program p;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "storage/Cp1252.h"
+#include "storage/LikeFunction.h"
 
 namespace lorvik {
 namespace {
@@ -102,6 +103,7 @@ sqlite3* EngineBinding::Open(int32_t key, const std::string& file) {
   // stays the engine's default, so the file is always one self-contained file a
   // user can copy.
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  RegisterLikeFunction(db);  // on a failure the built-in answers the same, only slower
   if (FindConnection(key)) Close(key);
   ConnectionSlot* free = nullptr;
   for (auto& s : connections_)
