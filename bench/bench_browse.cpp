@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "browse/RecordList.h"
 #include "browse/References.h"
+#include "context/App.h"
+#include "context/Window.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreen.h"
-#include "shell/App.h"
-#include "shell/Window.h"
 #include "storage/LikeFunction.h"
 #include "storage/Schema.h"
-#include "bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace lorvik;

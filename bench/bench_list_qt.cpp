@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <string>
 
-#include "browse/RecordList.h"
-#include "shell/App.h"
-#include "shell/Window.h"
-#include "storage/Schema.h"
 #include "bench_qt_support.h"
-#include "shell/Settings.h"
+#include "browse/RecordList.h"
+#include "context/App.h"
+#include "context/Settings.h"
+#include "context/Window.h"
+#include "storage/Schema.h"
 #include "ui/qt/QtScreen.h"
 
 namespace fs = std::filesystem;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bench_qt_support.h"
+#include "context/App.h"
+#include "context/Window.h"
 #include "records/Record.h"
-#include "shell/App.h"
-#include "shell/Window.h"
 #include "storage/Schema.h"
 #include "ui/qt/QtScreen.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "bench_support.h"
-#include "shell/App.h"
-#include "shell/Window.h"
+#include "context/App.h"
+#include "context/Window.h"
 #include "ui/qt/QtScreen.h"
 
 namespace lorvik::bench {

@@ -8,13 +8,13 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
+#include "context/App.h"
+#include "context/Window.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
 #include "records/Save.h"
-#include "shell/App.h"
-#include "shell/Window.h"
 #include "storage/Schema.h"
-#include "bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace lorvik;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Settings.h"
+#include "context/Settings.h"
 #include "ui/Platform.h"
 
 namespace lorvik::bench {

@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "browse/Search.h"
+#include "context/Window.h"
 #include "records/IdNumbering.h"
-#include "shell/Window.h"
 
 namespace lorvik {
 namespace {

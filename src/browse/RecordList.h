@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

@@ -1,7 +1,7 @@
 #include "browse/References.h"
 
 #include "browse/RecordList.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 
 namespace lorvik {
 namespace {

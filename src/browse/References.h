@@ -4,8 +4,8 @@
 // in records/ReferenceTokens.h.
 #include <string>
 
+#include "context/App.h"
 #include "records/ReferenceTokens.h"
-#include "shell/App.h"
 
 namespace lorvik {
 

@@ -1,6 +1,6 @@
 #include "browse/Search.h"
 
-#include "shell/Window.h"
+#include "context/Window.h"
 
 #include <cctype>
 

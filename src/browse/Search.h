@@ -2,7 +2,7 @@
 // The search: one field, one or several words, all or any of them.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

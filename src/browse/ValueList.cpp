@@ -1,8 +1,8 @@
 #include "browse/ValueList.h"
 
 #include "browse/References.h"
+#include "context/Window.h"
 #include "records/Record.h"
-#include "shell/Window.h"
 #include "storage/TextRules.h"
 
 namespace lorvik {

@@ -4,7 +4,7 @@
 // to the field's gadget.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "context/App.h"
 #include "exchange/BackupCore.h"
 #include "exchange/SafetyCopy.h"
-#include "shell/App.h"
 
 namespace lorvik {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "context/Window.h"
 #include "exchange/SafeFile.h"
 #include "records/Record.h"
-#include "shell/Window.h"
 #include "storage/Cp1252.h"
 #include "storage/TextRules.h"
 

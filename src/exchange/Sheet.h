@@ -4,7 +4,7 @@
 // browser (the way to print a record) or the clipboard.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

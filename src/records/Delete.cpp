@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browse/RecordList.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "storage/TextRules.h"
 
 namespace lorvik {

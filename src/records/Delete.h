@@ -3,7 +3,7 @@
 // marked records and orphaned lookup rows for good.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 #include "storage/Schema.h"
 
 namespace lorvik {

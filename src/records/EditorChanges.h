@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "shell/App.h"
-#include "shell/Window.h"
+#include "context/App.h"
+#include "context/Window.h"
 
 namespace lorvik {
 

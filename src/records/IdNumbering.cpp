@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "records/Renumbering.h"
-#include "shell/Window.h"
 #include "storage/TextRules.h"
 
 namespace lorvik {

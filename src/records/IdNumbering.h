@@ -3,7 +3,7 @@
 // under a prefix, renumbering, and the two keys of the ID field.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

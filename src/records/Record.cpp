@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "browse/References.h"
+#include "context/Window.h"
 #include "records/EditorChanges.h"
-#include "shell/Window.h"
 
 namespace lorvik {
 namespace {

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "browse/RecordList.h"
+#include "context/Unstorable.h"
+#include "context/Window.h"
 #include "records/EditorChanges.h"
 #include "records/Record.h"
-#include "shell/Unstorable.h"
-#include "shell/Window.h"
 #include "storage/Schema.h"
 #include "storage/TextRules.h"
 

@@ -3,7 +3,7 @@
 // timestamp; lookup texts become ids first.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

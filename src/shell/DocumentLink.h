@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "browse/References.h"
+#include "context/Window.h"
 #include "records/Record.h"
-#include "shell/Window.h"
 
 namespace lorvik {
 namespace {

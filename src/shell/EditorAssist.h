@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

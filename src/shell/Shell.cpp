@@ -5,21 +5,24 @@
 #include "browse/RecordList.h"
 #include "browse/References.h"
 #include "browse/ValueList.h"
+#include "context/Unstorable.h"
+#include "context/Window.h"
 #include "exchange/Backup.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
 #include "records/Record.h"
 #include "records/Save.h"
+#include "shell/Commands.h"
 #include "shell/EditorAssist.h"
-#include "shell/Unstorable.h"
-#include "shell/Window.h"
 #include "snippet/Snippet.h"
 #include "storage/Schema.h"
 #include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
+
+Commands& CommandsOf(App& app) { return app.commands ? *app.commands : ProgramCommands(); }
 void ApplyFonts(App& app) {
   Screen& s = app.screen;
   for (const GadgetSpec& g : MainGadgets()) s.SetFont(g.number, app.state.settings.generalFont);
@@ -57,44 +60,44 @@ void SearchFromFields(App& app) {
     s.Focus(SearchTextField);
     return;
   }
-  app.commands->ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
+  CommandsOf(app).ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
 }
 
 void DispatchGadget(App& app, const Event& e) {
   AppState& st = app.state;
   Screen& s = app.screen;
   switch (e.number) {
-    case SaveButton: app.commands->SaveRecord(app, s.GetText(IdField)); break;
-    case OpenButton: app.commands->ShowRecord(app, st.currentKey); break;
+    case SaveButton: CommandsOf(app).SaveRecord(app, s.GetText(IdField)); break;
+    case OpenButton: CommandsOf(app).ShowRecord(app, st.currentKey); break;
     case RecordList:
       if (e.type == DoubleClick) {
-        app.commands->ShowRecord(app, st.currentKey);
+        CommandsOf(app).ShowRecord(app, st.currentKey);
       } else if (e.type == RightClick) {
         s.EnableMenuItem(PopupOpenLink, st.currentLinkId != 0);
         s.ShowPopupMenu(RecordPopupMenu);
       }
       break;
     case RecordTree:
-      if (e.type == DoubleClick) app.commands->ShowRecord(app, st.currentKey);
+      if (e.type == DoubleClick) CommandsOf(app).ShowRecord(app, st.currentKey);
       else if (e.type == RightClick) s.ShowPopupMenu(RecordPopupMenu);
       break;
-    case NewButton: app.commands->ShowRecord(app, kNewRecordId); break;
-    case DeleteButton: app.commands->MarkDeleted(app, st.currentKey); break;
+    case NewButton: CommandsOf(app).ShowRecord(app, kNewRecordId); break;
+    case DeleteButton: CommandsOf(app).MarkDeleted(app, st.currentKey); break;
     case RunSnippetButton:
-      if (st.settings.pbMode != 0) app.commands->RunSnippet(app, s.GetText(ContentEditor));
+      if (st.settings.pbMode != 0) CommandsOf(app).RunSnippet(app, s.GetText(ContentEditor));
       break;
-    case SheetButton: app.commands->ShowRecordSheet(app, st.currentKey, -1); break;
+    case SheetButton: CommandsOf(app).ShowRecordSheet(app, st.currentKey, -1); break;
     case SearchButton: SearchFromFields(app); break;
-    case StructureButton: app.commands->ShowStructureView(app); break;
-    case KeywordListButton: app.commands->PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
-    case AuthorListButton: app.commands->PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
-    case TitleListButton: app.commands->PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField); break;
-    case SourceListButton: app.commands->PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
-    case IdScanButton: app.commands->ScanReferences(app, ContentEditor); break;
-    case IdListButton: app.commands->PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
+    case StructureButton: CommandsOf(app).ShowStructureView(app); break;
+    case KeywordListButton: CommandsOf(app).PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
+    case AuthorListButton: CommandsOf(app).PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
+    case TitleListButton: CommandsOf(app).PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField); break;
+    case SourceListButton: CommandsOf(app).PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
+    case IdScanButton: CommandsOf(app).ScanReferences(app, ContentEditor); break;
+    case IdListButton: CommandsOf(app).PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
     // "Anzeigen" beside "Editieren" and "Löschen" does what the popup's
     // "Anzeigen" does: the selected record as a sheet in the chosen view.
-    case ShowButton: app.commands->ShowRecordSheet(app, st.currentKey, st.settings.sheetTarget); break;
+    case ShowButton: CommandsOf(app).ShowRecordSheet(app, st.currentKey, st.settings.sheetTarget); break;
     default: break;  // the rest have no command
   }
 }
@@ -119,21 +122,21 @@ void DispatchMenu(App& app, int item) {
     case MenuWarnings: Toggle(app, item); break;
     case MenuEnd: st.exitMode = ExitMode::End; break;
     case MenuAbout: app.Message(AboutText(), MbIconInformation | MbOk); break;
-    case MenuImport: app.commands->ImportRecords(app); break;
-    case MenuExport: app.commands->ExportRecords(app); break;
+    case MenuImport: CommandsOf(app).ImportRecords(app); break;
+    case MenuExport: CommandsOf(app).ExportRecords(app); break;
     case MenuWebPage: app.platform.ShellOpen(kWebPage, ""); break;
-    case MenuCompress: app.commands->CompressDatabase(app); break;
-    case MenuUndelete: app.commands->UndeleteAll(app); break;
-    case MenuDeleteAll: app.commands->MarkAllDeleted(app); break;
-    case MenuListView: app.commands->ListRecords(app, "", st.currentKey); break;
+    case MenuCompress: CommandsOf(app).CompressDatabase(app); break;
+    case MenuUndelete: CommandsOf(app).UndeleteAll(app); break;
+    case MenuDeleteAll: CommandsOf(app).MarkAllDeleted(app); break;
+    case MenuListView: CommandsOf(app).ListRecords(app, "", st.currentKey); break;
     case MenuDefaults:
       if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) {
         WriteDefaultSettings(app.platform.Settings());
         st.exitMode = ExitMode::Defaults;
       }
       break;
-    case MenuStructure: app.commands->ShowStructureView(app); break;
-    case MenuFormat: app.commands->RunIdFormatting(app); break;
+    case MenuStructure: CommandsOf(app).ShowStructureView(app); break;
+    case MenuFormat: CommandsOf(app).RunIdFormatting(app); break;
     case MenuViewer:
     case MenuNotePad:
     case MenuHtml:
@@ -146,20 +149,20 @@ void DispatchMenu(App& app, int item) {
       Toggle(app, item);
       s.Enable(RunSnippetButton, set.pbMode == 1);
       break;
-    case EditorShowSheet: app.commands->ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
-    case EditorSearchId: app.commands->ListRecords(app, "ID", st.pickedWord); break;
-    case EditorSearchAuthor: app.commands->ListRecords(app, "AUTHOR", st.pickedWord); break;
-    case EditorSearchTitle: app.commands->ListRecords(app, "TITLE", st.pickedWord); break;
-    case EditorSearchKeywords: app.commands->ListRecords(app, "KEY", st.pickedWord); break;
-    case EditorSearchContent: app.commands->ListRecords(app, "SYNOPSIS", st.pickedWord); break;
-    case EditorOpenRecord: app.commands->ShowRecord(app, st.pickedWord); break;
+    case EditorShowSheet: CommandsOf(app).ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
+    case EditorSearchId: CommandsOf(app).ListRecords(app, "ID", st.pickedWord); break;
+    case EditorSearchAuthor: CommandsOf(app).ListRecords(app, "AUTHOR", st.pickedWord); break;
+    case EditorSearchTitle: CommandsOf(app).ListRecords(app, "TITLE", st.pickedWord); break;
+    case EditorSearchKeywords: CommandsOf(app).ListRecords(app, "KEY", st.pickedWord); break;
+    case EditorSearchContent: CommandsOf(app).ListRecords(app, "SYNOPSIS", st.pickedWord); break;
+    case EditorOpenRecord: CommandsOf(app).ShowRecord(app, st.pickedWord); break;
     case EditorCopy: app.platform.SetClipboardText(st.pickedWord); break;
     case EditorPaste: PasteIntoContent(app); break;
-    case PopupEdit: app.commands->ShowRecord(app, st.currentKey); break;
-    case PopupShow: app.commands->ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
-    case PopupDelete: app.commands->MarkDeleted(app, st.currentKey); break;
-    case PopupReferencesHere: app.commands->ListReferencesTo(app, st.currentKey); break;
-    case PopupOpenLink: app.commands->OpenDocumentLink(app, st.currentKey); break;
+    case PopupEdit: CommandsOf(app).ShowRecord(app, st.currentKey); break;
+    case PopupShow: CommandsOf(app).ShowRecordSheet(app, st.currentKey, set.sheetTarget); break;
+    case PopupDelete: CommandsOf(app).MarkDeleted(app, st.currentKey); break;
+    case PopupReferencesHere: CommandsOf(app).ListReferencesTo(app, st.currentKey); break;
+    case PopupOpenLink: CommandsOf(app).OpenDocumentLink(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
@@ -173,13 +176,13 @@ void DispatchKey(App& app, int key) {
   if (key == KeyEnter) {
     switch (focus) {
       case SearchTextField: SearchFromFields(app); break;
-      case IdField: app.commands->CheckIdField(app); break;
+      case IdField: CommandsOf(app).CheckIdField(app); break;
       case TitleField: s.Focus(AuthorsField); break;
       case AuthorsField: s.Focus(KeywordsEditor); break;
       default: break;
     }
   } else if (key == KeyMinus && focus == IdField) {
-    app.commands->CompleteIdField(app);
+    CommandsOf(app).CompleteIdField(app);
   }
 }
 
@@ -253,15 +256,15 @@ void TurnSteps(App& app, const Event& e) {
   Screen& s = app.screen;
 
   UpdateBrowseState(app);
-  if (e.kind == EventKind::RightRelease && s.FocusedGadget() == ContentEditor) app.commands->OpenEditorPopup(app);
+  if (e.kind == EventKind::RightRelease && s.FocusedGadget() == ContentEditor) CommandsOf(app).OpenEditorPopup(app);
 
   switch (e.kind) {
     case EventKind::Gadget: DispatchGadget(app, e); break;
     case EventKind::Menu: DispatchMenu(app, e.number); break;
     case EventKind::Close: st.exitMode = ExitMode::End; break;
     case EventKind::Key: DispatchKey(app, e.number); break;
-    case EventKind::HeaderClick: app.commands->SortListByColumn(app, e.number); break;
-    case EventKind::LinkActivated: app.commands->OpenEditorLink(app, e.text); break;
+    case EventKind::HeaderClick: CommandsOf(app).SortListByColumn(app, e.number); break;
+    case EventKind::LinkActivated: CommandsOf(app).OpenEditorLink(app, e.text); break;
     default: break;
   }
   // A command may have refilled the list: the buttons follow it now, not

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up, the event loop's turn with its dispatch tables, and shutdown.
-#include "shell/App.h"
+#include "context/App.h"
 #include "ui/Event.h"
 
 namespace lorvik {

@@ -4,7 +4,7 @@
 // the source file's path as its one argument and leaves the program beside it.
 #include <string>
 
-#include "shell/App.h"
+#include "context/App.h"
 
 namespace lorvik {
 

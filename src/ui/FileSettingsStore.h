@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "shell/Settings.h"
+#include "ui/SettingsStore.h"
 
 namespace lorvik {
 

@@ -3,8 +3,8 @@
 
 #include "browse/RecordList.h"
 #include "browse/References.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

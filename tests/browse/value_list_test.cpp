@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/ValueList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

@@ -9,8 +9,8 @@
 
 #include "BackupTestSupport.h"
 #include "StreamBuilder.h"
+#include "context/Window.h"
 #include "exchange/Backup.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

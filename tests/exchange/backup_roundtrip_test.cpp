@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "BackupTestSupport.h"
+#include "context/Window.h"
 #include "exchange/Backup.h"
 #include "exchange/SafetyCopy.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 #include "ui/Event.h"
 
 using namespace lorvik;

@@ -8,9 +8,9 @@
 
 #include "BackupTestSupport.h"
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "exchange/Sheet.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

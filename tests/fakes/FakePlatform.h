@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Settings.h"
+#include "context/Settings.h"
 #include "ui/Platform.h"
 
 namespace lorvik::test {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "context/App.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreen.h"
-#include "shell/App.h"
 #include "shell/ErrorBox.h"
 
 namespace lorvik::test {

@@ -5,10 +5,10 @@
 #include <sqlite3.h>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Delete.h"
 #include "shell/ErrorBox.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/IdNumbering.h"
 #include "records/Record.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

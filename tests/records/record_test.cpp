@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Record.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

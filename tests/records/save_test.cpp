@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Record.h"
 #include "records/Save.h"
 #include "storage/Schema.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

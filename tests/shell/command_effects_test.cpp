@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 #include "storage/Schema.h"
 
 using namespace lorvik;

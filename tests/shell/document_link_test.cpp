@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "shell/DocumentLink.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

@@ -1,9 +1,9 @@
 // The word pick-up and the editor popup built from it.
 #include <gtest/gtest.h>
 
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "shell/EditorAssist.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

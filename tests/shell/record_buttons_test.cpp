@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "context/Settings.h"
 #include "fakes/TestApp.h"
-#include "shell/Settings.h"
 #include "ui/FileSettingsStore.h"
 
 using namespace lorvik;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/TestApp.h"
 #include "browse/RecordList.h"
+#include "context/Window.h"
+#include "fakes/TestApp.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 #include "storage/Schema.h"
 
 using namespace lorvik;

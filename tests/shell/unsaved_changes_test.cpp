@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "browse/RecordList.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Record.h"
 #include "records/Save.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 
 using namespace lorvik;
 using namespace lorvik::test;

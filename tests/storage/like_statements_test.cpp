@@ -14,8 +14,8 @@
 #include "browse/RecordList.h"
 #include "browse/References.h"
 #include "browse/Search.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
-#include "shell/Window.h"
 #include "storage/Cp1252.h"
 #include "storage/LikeFunction.h"
 

@@ -12,10 +12,10 @@
 #include <QTextEdit>
 
 #include "QtTestSupport.h"
+#include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Record.h"
 #include "shell/Shell.h"
-#include "shell/Window.h"
 #include "ui/qt/EditorLinks.h"
 #include "ui/qt/QtScreen.h"
 

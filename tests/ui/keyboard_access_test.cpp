@@ -17,7 +17,7 @@
 #include <set>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
 

@@ -16,7 +16,7 @@
 #include <QTextEdit>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
 

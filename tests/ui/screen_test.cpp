@@ -29,11 +29,11 @@
 #include <QTreeView>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
-#include "ui/qt/Toolkit.h"
+#include "context/Window.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
+#include "ui/qt/Toolkit.h"
 
 namespace lorvik::test {
 namespace {

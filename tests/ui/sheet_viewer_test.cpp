@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/SheetViewer.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"

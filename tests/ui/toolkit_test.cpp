@@ -23,7 +23,7 @@
 #include <QTreeView>
 
 #include "QtTestSupport.h"
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "storage/Schema.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtScreen.h"

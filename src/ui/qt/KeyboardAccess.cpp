@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "shell/Window.h"
+#include "context/Window.h"
 
 namespace lorvik::qt {
 namespace {

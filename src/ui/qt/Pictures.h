@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/Screen.h"
 
 namespace lorvik::qt {

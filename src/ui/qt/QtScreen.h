@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/Event.h"
 #include "ui/Screen.h"
 

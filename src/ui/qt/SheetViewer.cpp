@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "shell/Window.h"
+#include "context/Window.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtText.h"
 

@@ -1,17 +1,19 @@
 #pragma once
 // Everything a command needs: the screen, the platform, the database, the clock,
-// and the state the shell keeps while the program runs.
+// and the state the shell keeps while the program runs. It sits below the
+// features, which share it without knowing the shell that runs them.
 #include <array>
 #include <string>
 
-#include "shell/Commands.h"
-#include "shell/Settings.h"
+#include "context/Settings.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "ui/Platform.h"
 #include "ui/Screen.h"
 
 namespace lorvik {
+
+class Commands;
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
 // just written), Abort is the user's "end the program" from an error box.
@@ -42,7 +44,9 @@ struct App {
   Database& db;
   Clock& clock;
   AppState state;
-  Commands* commands = &ProgramCommands();
+  // What the event loop dispatches to; null means the program's own commands
+  // (tests put a recorder here).
+  Commands* commands = nullptr;
 
   bool Warnings() const { return state.settings.hinweis != 0; }
   // A message box with the program's caption.

@@ -1,5 +1,4 @@
-#include "shell/Window.h"
-
+#include "context/Window.h"
 
 namespace lorvik {
 namespace {

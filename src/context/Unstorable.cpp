@@ -1,4 +1,4 @@
-#include "shell/Unstorable.h"
+#include "context/Unstorable.h"
 
 #include "storage/Cp1252.h"
 
