@@ -75,7 +75,7 @@ struct Program {
   test::FakePlatform platform;
   FixedClock clock;
   Database db{nullptr};
-  App app{screen, platform, db, clock, {}};
+  App app{screen, platform, db, clock, {}, nullptr, &ProgramRecordList()};
   Program() { db.Open(MakeFile().string()); }
   ~Program() { db.Close(); }
 };

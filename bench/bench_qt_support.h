@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "browse/RecordList.h"
 #include "bench_support.h"
 #include "context/App.h"
 #include "context/Window.h"
@@ -32,7 +33,7 @@ struct QtProgram {
   NullPlatform platform;
   FixedClock clock;
   Database db{nullptr};
-  App app{screen, platform, db, clock, {}};
+  App app{screen, platform, db, clock, {}, nullptr, &ProgramRecordList()};
   explicit QtProgram(const std::filesystem::path& file, const std::function<void(QtScreen&)>& beforeShow = {}) {
     db.Open(file.string());
     screen.BuildMainWindow(kWindowTitle);

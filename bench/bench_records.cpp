@@ -8,12 +8,14 @@
 #include <map>
 #include <string>
 
+#include "browse/RecordList.h"
 #include "bench_support.h"
 #include "context/App.h"
 #include "context/Window.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
 #include "records/Save.h"
+#include "records/Store.h"
 #include "storage/Schema.h"
 
 namespace fs = std::filesystem;
@@ -136,7 +138,7 @@ struct Program {
   NullPlatform platform;
   FixedClock clock;
   Database db{nullptr};
-  App app{screen, platform, db, clock, {}};
+  App app{screen, platform, db, clock, {}, nullptr, &ProgramRecordList()};
   explicit Program(const fs::path& file) {
     db.Open(file.string());
     EnsureLookupIndexes(db);  // as the program does at start-up
@@ -172,7 +174,7 @@ void BM_StoreRecord_100k_50kAuthors(benchmark::State& state) {
   Program p(FreshCopy(MakeFile("save-50k.lvb", 100000, false, 50000), "save-run.lvb"));
   const std::string id = RecordId(50000), text(600, 'y');
   for (auto _ : state)
-    StoreRecord(p.app, id, "Neuer Titel", text, "Quelle 5", "Wort 3", "Autor 77", "", "");
+    StoreRecord(p.db, p.clock, id, "Neuer Titel", text, "Quelle 5", "Wort 3", "Autor 77", "", "");
 }
 BENCHMARK(BM_StoreRecord_100k_50kAuthors)->Unit(benchmark::kMillisecond);
 

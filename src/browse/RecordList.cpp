@@ -146,4 +146,14 @@ void ShowStructureView(App& app) {
   s.TreeClear(RecordTree);
 }
 
+RecordListAccess& ProgramRecordList() {
+  struct Program : RecordListAccess {
+    void Refill(App& app, const std::string& field, const std::string& text) override {
+      ListRecords(app, field, text);
+    }
+  };
+  static Program list;
+  return list;
+}
+
 }  // namespace lorvik

@@ -22,6 +22,8 @@ void SetBrowseTitle(App& app, const std::string& modeWord);
 bool FindAndSelectRow(App& app, const std::string& text, int column);
 // Refills the list: all live records, or a search when field and text are given.
 void ListRecords(App& app, const std::string& field, const std::string& text);
+// The list as the features reach it through App::list.
+RecordListAccess& ProgramRecordList();
 // Byte-wise, a..z folded to upper case, at most 127 characters; scaled by direction.
 int CompareRowTexts(std::string_view a, std::string_view b, int direction);
 void SortListByColumn(App& app, int column);

@@ -14,6 +14,18 @@
 namespace lorvik {
 
 class Commands;
+struct App;
+
+// The record list as the features see it. A command that changed records asks
+// for a refill through here; the list itself (browse/RecordList.h) provides it,
+// so no feature depends on the list.
+class RecordListAccess {
+ public:
+  virtual ~RecordListAccess() = default;
+  // All live records, or a search when field and text are given; `text` alone
+  // names the record to select.
+  virtual void Refill(App& app, const std::string& field, const std::string& text) = 0;
+};
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
 // just written), Abort is the user's "end the program" from an error box.
@@ -47,11 +59,16 @@ struct App {
   // What the event loop dispatches to; null means the program's own commands
   // (tests put a recorder here).
   Commands* commands = nullptr;
+  // The record list; null in a program without one (the backup tool).
+  RecordListAccess* list = nullptr;
 
   bool Warnings() const { return state.settings.hinweis != 0; }
   // A message box with the program's caption.
   int Message(const std::string& text, int flags) { return screen.DisplayMessage(kWindowTitle, text, flags); }
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
+  void RefillList(const std::string& field, const std::string& text) {
+    if (list) list->Refill(*this, field, text);
+  }
 };
 
 }  // namespace lorvik

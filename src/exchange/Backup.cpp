@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browse/RecordList.h"
 #include "exchange/SafeFile.h"
 #include "exchange/pack/Pack.h"
 #include "storage/Cp1252.h"
@@ -126,7 +125,7 @@ std::int64_t RunImport(App& app, const std::string& source, std::string_view dat
 void FinishImport(App& app, std::int64_t stored) {
   app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
-  ListRecords(app, "", "");
+  app.RefillList("", "");
 }
 
 void ImportLvx(App& app, const std::string& path) {

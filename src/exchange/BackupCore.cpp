@@ -8,7 +8,7 @@
 #include "exchange/SafeFile.h"
 #include "files/FileError.h"
 #include "exchange/pack/Pack.h"
-#include "records/Save.h"
+#include "records/Store.h"
 #include "storage/Cp1252.h"
 #include "storage/Database.h"
 #include "storage/TextRules.h"

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "browse/RecordList.h"
 #include "context/Window.h"
 #include "records/Renumbering.h"
 #include "storage/TextRules.h"
@@ -140,7 +139,7 @@ void RunIdFormatting(App& app) {
   if (outcome.referencesUpdated > 0)
     s.SetProgressText(text + " " + std::to_string(outcome.referencesUpdated) + " Verweise angepasst.");
   s.CloseProgressWindow(ProgressWindowId, true);
-  ListRecords(app, "", "");
+  app.RefillList("", "");
 }
 
 void CheckIdField(App& app) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "browse/References.h"
+#include "records/ReferenceTokens.h"
 #include "context/Window.h"
 #include "records/EditorChanges.h"
 

@@ -281,6 +281,10 @@ void TurnSteps(App& app, const Event& e) {
 
 }  // namespace
 
+Shell::Shell(App& app) : app_(app) {
+  if (!app_.list) app_.list = &ProgramRecordList();
+}
+
 bool StartUp(App& app) {
   try {
     return StartUpSteps(app);

@@ -25,7 +25,7 @@ void ShutDown(App& app);
 // The adapter's view of the shell.
 class Shell : public EventSink {
  public:
-  explicit Shell(App& app) : app_(app) {}
+  explicit Shell(App& app);
   void Deliver(const Event& event) override { Turn(app_, event); }
   bool ExitRequested() const override { return app_.state.exitMode != ExitMode::Running; }
 

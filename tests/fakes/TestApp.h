@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "browse/RecordList.h"
 #include "context/App.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreen.h"
@@ -29,7 +30,7 @@ struct TestApp {
   FakeClock clock;
   ErrorBox errors{screen, platform};  // the program's own reporting, on the fakes
   Database db{&errors};
-  App app{screen, platform, db, clock, {}};
+  App app{screen, platform, db, clock, {}, nullptr, &ProgramRecordList()};
 
   // with_schema: create the tables and the first-run rows.
   explicit TestApp(bool withSchema = true, bool warnings = false);

@@ -8,6 +8,7 @@
 #include "context/Window.h"
 #include "fakes/TestApp.h"
 #include "records/Delete.h"
+#include "records/Deletion.h"
 #include "shell/ErrorBox.h"
 
 using namespace lorvik;
@@ -182,7 +183,7 @@ TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
         t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 0, ?)", {id, ref});
     }
     const std::set<int>& expected = c.remaining;
-    const int removed = PurgeOrphans(app, LookupFamily::Author, "Authoren", 2);
+    const int removed = PurgeOrphans(t.db, LookupFamily::Author);
     std::set<int> remaining;
     if (const int rows = t.db.Query("SELECT AID FROM KXDATA_AUTHOR"); rows > 0)
       for (int r = 1; r <= rows; ++r) remaining.insert(std::stoi(t.db.Cell(r, 0)));
@@ -196,11 +197,22 @@ TEST_F(DeleteTest, PurgeRemovesExactlyTheUnreferencedIds) {
 TEST_F(DeleteTest, PurgeStatementsAndProgressForOneFamily) {
   t.Put("2003-002", "", "Zweiter");
   t.db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (7, 'niemand')");
-  s.OpenProgressWindow("x", 6);
-  EXPECT_EQ(PurgeOrphans(app, LookupFamily::Author, "Authoren", 2), 1);
+  EXPECT_EQ(PurgeOrphans(t.db, LookupFamily::Author), 1);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AID = 7"), 0);
-  EXPECT_EQ(s.progress[0].texts, (std::vector<std::string>{"Authoren"}));
-  EXPECT_EQ(s.progress[0].bars, (std::vector<int>{2}));
+}
+
+TEST_F(DeleteTest, ThePurgeShowsEachStageWithItsLabelAndStep) {
+  // The record goes with its own author, keyword and source rows: four statements.
+  t.Put("2003-002", "", "Zweiter", "", "", "", 1);
+  CompressDatabase(app);
+  ASSERT_EQ(s.progress.size(), 1u);
+  EXPECT_EQ(s.progress[0].title, "Datenbank komprimieren / aufr\xE4umen");
+  EXPECT_EQ(s.progress[0].steps, 6);
+  EXPECT_EQ(s.progress[0].texts,
+            (std::vector<std::string>{"L\xF6sch-Marker", "Authoren", "Quellen", "Strukturen", "Verkn\xFCpfungen",
+                                      "Schlagworte", " 4 Datens\xE4tze entfernt."}));
+  EXPECT_EQ(s.progress[0].bars, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(s.progress[0].closedWithWait);
 }
 
 // A Cancel in the middle ends the program, but what was done before stays stored.

@@ -5,6 +5,7 @@
 #include "fakes/TestApp.h"
 #include "records/Record.h"
 #include "records/Save.h"
+#include "records/Store.h"
 #include "storage/Schema.h"
 
 using namespace lorvik;
@@ -275,13 +276,13 @@ TEST_F(SaveTest, SavingAgainKeepsTheStructureAndTheDocumentLink) {
 }
 
 TEST_F(SaveTest, StoreRecordWritesStructureAndLinkLookups) {
-  EXPECT_EQ(StoreRecord(app, "2003-009", "T", "S", "Q", "K", "A", "Gruppe", "/pfad/datei.pdf"), 0);
+  EXPECT_EQ(StoreRecord(t.db, t.clock, "2003-009", "T", "S", "Q", "K", "A", "Gruppe", "/pfad/datei.pdf"), 0);
   EXPECT_EQ(t.Scalar("SELECT STRUCT FROM KXDATA, KXDATA_STRUCT WHERE STRUCT_ID = TID AND ID = ?", {"2003-009"}),
             "Gruppe");
   EXPECT_EQ(t.Scalar("SELECT LINK FROM KXDATA, KXDATA_LINK WHERE LINK_ID = LID AND ID = ?", {"2003-009"}),
             "/pfad/datei.pdf");
   // Shared lookup texts reuse their rows.
-  EXPECT_EQ(StoreRecord(app, "2003-010", "T", "S", "Q", "K", "A", "", ""), 0);
+  EXPECT_EQ(StoreRecord(t.db, t.clock, "2003-010", "T", "S", "Q", "K", "A", "", ""), 0);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = 'A'"), 1);
   EXPECT_EQ(Stored("AUTHOR_ID", "2003-010"), Stored("AUTHOR_ID", "2003-009"));
 }
@@ -300,7 +301,7 @@ TEST_F(SaveTest, AFailedLookupStoresNothingAndClaimsNoSuccess) {
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-002"}), std::vector<std::string>{"0"});
   EXPECT_EQ(s.G(TitleField).text, "Titel");
   EXPECT_EQ(s.G(AuthorsField).text, "Neuer Autor");
-  EXPECT_NE(StoreRecord(app, "2003-003", "T", "", "", "", "Noch ein Autor", "", ""), 0);
+  EXPECT_NE(StoreRecord(t.db, t.clock, "2003-003", "T", "", "", "", "Noch ein Autor", "", ""), 0);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-003"}), 0);
 }
 

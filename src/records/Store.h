@@ -1,0 +1,34 @@
+#pragma once
+// Saving as a rule on the database alone: the whole record is written with one
+// REPLACE, live and with a new timestamp; lookup texts become ids first. The
+// command that reads the editor, asks and shows the outcome is SaveRecord
+// (records/Save.h); the backup import stores through here as well.
+#include <string>
+
+namespace lorvik {
+
+class Clock;
+class Database;
+
+// The six fields the editor shows and a save stores.
+struct RecordFields {
+  std::string id, title, authors, keywords, sources, synopsis;
+};
+
+struct StoreOutcome {
+  int code = 0;           // the query layer's result code; 0 = stored
+  std::string timestamp;  // the record's new time stamp, YYYYMMDD-hhmmss
+  bool Stored() const { return code == 0; }
+};
+
+// True when a live record has exactly this ID.
+bool LiveRecordExists(Database& db, const std::string& id);
+// Stores the fields under their ID. A record it replaces keeps its structure and
+// document link, which the editor has no fields for.
+StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& fields);
+// Returns the query layer's result code (0 = stored).
+int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::string& title,
+                const std::string& synopsis, const std::string& sources, const std::string& keywords,
+                const std::string& authors, const std::string& structure, const std::string& link);
+
+}  // namespace lorvik
