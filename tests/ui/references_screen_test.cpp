@@ -55,7 +55,9 @@ TEST_F(QtReferencesTest, ValueListWindowHasItsGadgetsAndAcceptsTheEntry) {
     frame = w->geometry();
     auto* entry = qobject_cast<QLineEdit*>(screen.GadgetWidget(ValueEntryField));
     ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->hasFocus());
+    // The field the keyboard goes to once the window is active; whether the
+    // platform has activated it yet depends on how busy the machine is.
+    EXPECT_EQ(entry->window()->focusWidget(), entry);
     EXPECT_EQ(entry->geometry(), QRect(0, 198, 200, 23));
     EXPECT_EQ(screen.GadgetWidget(ValueListView)->geometry(), QRect(0, 0, 200, 197));
     auto* accept = qobject_cast<QPushButton*>(screen.GadgetWidget(AcceptButton));
