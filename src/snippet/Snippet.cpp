@@ -40,7 +40,7 @@ void RunSnippet(App& app, const std::string& text) {
   std::remove(program.c_str());
   if (!WriteNewFile(source, text.substr(0, kSnippetLimit))) return;
 
-  const std::string tool = p.Settings().ReadPath(kKavroKey, "EXE");
+  const std::string tool = p.Settings().ReadPath(kKavroKey, kKavroToolValue);
   if (tool.empty() || tool == kOpenKeyError || tool == kReadKeyError) {
     app.Message(kBuildToolMissing, MbIconWarning | MbOk);
     return;
