@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "storage/Cp1252.h"
 #include "storage/Schema.h"
@@ -69,14 +70,11 @@ TEST(QueryLayer, SyntaxErrorIsReportedAndOkGoesOn) {
   t.db.Query("SELECT A FROM T");
   EXPECT_EQ(t.db.Query("SELEC A FROM T WHERE A = ?", {"it's"}), 0);
   EXPECT_EQ(t.db.LastResultCode(), 1);
-  ASSERT_EQ(t.screen.messages.size(), 1u);
-  const ShownMessage& m = t.screen.messages[0];
+  // The statement as it ran, with its value filled in, goes in the box and on the clipboard.
+  const ShownMessage& m = ExpectOnlyMessage(t.screen, "SELEC A FROM T WHERE A = 'it''s'", MbIconWarning | MbOkCancel);
   EXPECT_NE(m.caption.find("syntax error"), std::string::npos) << m.caption;
   EXPECT_EQ(m.caption.substr(m.caption.size() - 4), " [1]");
-  EXPECT_EQ(m.flags, MbIconWarning | MbOkCancel);
-  // The statement as it ran, with its value filled in, goes on the clipboard.
-  EXPECT_EQ(m.text, "SELEC A FROM T WHERE A = 'it''s'");
-  EXPECT_EQ(t.platform.clipboard, m.text);
+  EXPECT_EQ(t.platform.clipboard, "SELEC A FROM T WHERE A = 'it''s'");
   EXPECT_EQ(t.db.Cell(1, 0), "!");  // the failed query left no table
 }
 
