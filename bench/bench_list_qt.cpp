@@ -47,6 +47,7 @@ fs::path MakeFile(int n) {
               "VALUES (?, ?, ?, 0, '20030620-143005', 0, 0, ?, 0, ?)",
               {id, title, "Text", std::to_string(i % 1000), i % 7 == 0 ? "3" : "0"});
     }
+    tx.Commit();
   }
   db.Close();
   return file;

@@ -57,6 +57,7 @@ fs::path MakeFile() {
       db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
               "VALUES (?, 'T', ?, 0, '20030620-143005', 0, 0, 0, 0, 0)",
               {r.id, r.text});
+    tx.Commit();
   }
   db.Close();
   return file;

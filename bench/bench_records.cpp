@@ -130,6 +130,7 @@ fs::path MakeFile(const std::string& name, int n, bool markHalf, int authors = 0
             {RecordId(i), "Titel " + aid, text, markHalf && i % 2 == 0 ? "1" : "0", std::to_string(i % 100 + 1),
              std::to_string(i % 100 + 1), aid});
   }
+  tx.Commit();
   return file;
 }
 

@@ -51,6 +51,7 @@ const std::string& DatabaseWith(int records) {
               "VALUES (?, ?, ?, 0, '20030620-143005', 0, 0, ?, 0, ?)",
               {id, RecordText(i, 6), RecordText(i, 60), std::to_string(1 + i % 500), i % 10 == 0 ? "1" : "0"});
     }
+    tx.Commit();
   }
   db.Close();
   return made[records] = file;
@@ -105,6 +106,7 @@ void BM_LookupsAndReplaceInOneTransaction(benchmark::State& state) {
                 "VALUES (?, ?, ?, 0, ?, 0, 0, ?, 0, 0 )",
                 {"2003-" + std::to_string(i), RecordText(i, 6), RecordText(i, 40), "20030620-143005", aid});
       }
+      tx.Commit();
     }
     state.PauseTiming();
     db.Close();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files/FileError.h"
+#include "files/Interrupted.h"
 
 namespace lorvik {
 
@@ -28,8 +29,7 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
   data.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data.data() + got, data.size() - got); });
     if (n <= 0) {
       error = n == 0 ? "Die Datei ist k\xC3\xBCrzer als angegeben" : SystemErrorText(errno);
       ::close(fd);

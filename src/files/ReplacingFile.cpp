@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "files/FileError.h"
+#include "files/Interrupted.h"
 #include "files/StaleTemps.h"
 
 namespace lorvik {
@@ -107,8 +108,7 @@ bool ReplacingFile::Open(const std::string& target) {
 bool ReplacingFile::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
     if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

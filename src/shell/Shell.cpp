@@ -201,7 +201,7 @@ bool StartUpSteps(App& app) {
     CreateSchema(app.db);
   else
     EnsureLookupIndexes(app.db);
-  if (app.db.Query("SELECT ID FROM KXDATA WHERE DEL = 0") == 0) {
+  if (app.db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE DEL = 0") == 0) {
     WriteFirstRunRows(app.db, RecordTimestamp(app.clock));
     WriteDefaultSettings(app.platform.Settings());
   }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "files/Interrupted.h"
+
 namespace lorvik {
 namespace {
 // A fresh file only: the temporary folder is shared, so a name that someone
@@ -15,7 +17,7 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
   if (fd < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = RetryOnInterrupt([&] { return write(fd, bytes.data() + done, bytes.size() - done); });
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -40,7 +42,7 @@ void RunSnippet(App& app, const std::string& text) {
   std::remove(program.c_str());
   if (!WriteNewFile(source, text.substr(0, kSnippetLimit))) return;
 
-  const std::string tool = p.Settings().ReadPath(kKavroKey, "EXE");
+  const std::string tool = p.Settings().ReadPath(kKavroKey, kKavroToolValue);
   if (tool.empty() || tool == kOpenKeyError || tool == kReadKeyError) {
     app.Message(kBuildToolMissing, MbIconWarning | MbOk);
     return;

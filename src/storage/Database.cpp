@@ -137,7 +137,9 @@ int Database::RewriteTexts(std::string_view table, std::string_view column, std:
 void Database::ReportError(const std::string& statement) {
   if (lastResultCode_ == 0 || !report_) return;
   const std::string caption = engine_.Message() + " [" + std::to_string(lastResultCode_) + "]";
-  if (report_->StatementFailed(caption, statement)) throw EndProgramRequested{};
+  if (!report_->StatementFailed(caption, statement)) return;
+  endRequested_ = true;
+  throw EndProgramRequested{};
 }
 
 void Database::Close() {
@@ -150,18 +152,31 @@ Database::Batch::Batch(Database& db) : db_(db), open_(db.engine_.Begin(0)) {
   if (!open_) return;
   db_.batchOpen_ = true;
   db_.batchLost_ = false;
+  db_.endRequested_ = false;  // an earlier request that was caught says nothing about this batch
 }
 
 Database::Batch::~Batch() {
-  if (open_) Finish(false);
+  if (!open_) return;
+  if (db_.endRequested_) {
+    Finish(false);
+    return;
+  }
+  // Nothing of a command that did not commit may reach the file. No box: the
+  // command chose to leave, or whatever made it leave is on its way to a handler.
+  Leave();
+  db_.engine_.Rollback(0);
+}
+
+void Database::Batch::Leave() {
+  open_ = false;
+  db_.batchOpen_ = false;
+  db_.batchLost_ = false;
 }
 
 bool Database::Batch::Commit() { return open_ && Finish(true); }
 
 bool Database::Batch::Finish(bool report) {
-  open_ = false;
-  db_.batchOpen_ = false;
-  db_.batchLost_ = false;
+  Leave();
   EngineBinding& e = db_.engine_;
   if (!e.InTransaction(0)) {
     // The engine already took the whole transaction back after a failed statement.

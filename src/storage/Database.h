@@ -51,9 +51,9 @@ class Database {
 
   // Bulk work in one transaction whose end is checked. Commit() reports a failed
   // COMMIT like any statement and says whether the work reached the file. A batch
-  // left without Commit() (the user ended the program from an error box) still
-  // keeps what was done before; whatever happens, the connection never stays
-  // inside the transaction.
+  // left without Commit() takes its work back, whatever made it leave; only the
+  // user's answer to end the program in an error box keeps what was done before.
+  // Whatever happens, the connection never stays inside the transaction.
   class Batch {
    public:
     explicit Batch(Database& db);
@@ -64,6 +64,7 @@ class Database {
 
    private:
     bool Finish(bool report);
+    void Leave();  // the database is no longer inside this batch
     Database& db_;
     bool open_;
   };
@@ -79,6 +80,9 @@ class Database {
   EngineBinding engine_;
   bool batchOpen_ = false;
   bool batchLost_ = false;
+  // Set just before EndProgramRequested is raised: the batch being left on the
+  // way out keeps its work, as the user was promised in the error box.
+  bool endRequested_ = false;
   int lastResultCode_ = 0;
   int lastCount_ = 0;
   int lastColumns_ = 0;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "files/Interrupted.h"
+
 extern char** environ;
 
 namespace lorvik {
@@ -133,7 +135,7 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::vector<std:
     // this one process only: a handler for every child's end would also take
     // the children that others in this process wait for.
     try {
-      std::thread([pid] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
+      std::thread([pid] { RetryOnInterrupt([pid] { return waitpid(pid, nullptr, 0); }); }).detach();
     } catch (const std::system_error&) {
       // No thread to spare: the program still runs; only its exit status stays
       // uncollected until this process ends.
@@ -141,7 +143,7 @@ int LinuxPlatform::RunProcess(const std::string& program, const std::vector<std:
     return 0;
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
+  if (RetryOnInterrupt([&] { return waitpid(pid, &status, 0); }) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -7,6 +7,8 @@ namespace lorvik {
 
 inline const char* const kLorvikKey = "Software\\Lorvik";
 inline const char* const kKavroKey = "Software\\Kavro";
+// The value of kKavroKey that names the snippet tool's program.
+inline const char* const kKavroToolValue = "EXE";
 
 // Error texts a read gives instead of a value.
 inline const char* const kOpenKeyError = "Openkey-Error";

@@ -4,6 +4,7 @@
 #include "browse/RecordList.h"
 #include "browse/References.h"
 #include "context/Window.h"
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 
 using namespace lorvik;
@@ -80,10 +81,7 @@ TEST_F(ReferenceTest, NothingValidWarnsAndLeavesTheList) {
   const auto before = Listed();
   s.SetText(ContentEditor, "@ID:2003-001. @id:2003-002 @ID:2003-004 @ID:");
   ScanReferences(app, ContentEditor);
-  ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].text, "Keine g\xFCltige ID gefunden");
-  EXPECT_EQ(s.messages[0].caption, kWindowTitle);
-  EXPECT_EQ(s.messages[0].flags, MbIconWarning | MbOk);
+  EXPECT_EQ(ExpectOnlyMessage(s, "Keine g\xFCltige ID gefunden", MbIconWarning | MbOk).caption, kWindowTitle);
   EXPECT_EQ(Listed(), before);
   EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
   EXPECT_EQ(s.G(RecordList).background, kAllBackground);
@@ -131,9 +129,7 @@ TEST_F(ReferenceTest, NoWayBackWarnsWithTheIdAndLeavesTheList) {
   FillList();
   const Ids before = Listed();
   ListReferencesTo(app, "2003-002");
-  ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].text, "Keine Verweise auf [2003-002] gefunden");
-  EXPECT_EQ(s.messages[0].flags, MbIconWarning | MbOk);
+  ExpectOnlyMessage(s, "Keine Verweise auf [2003-002] gefunden", MbIconWarning | MbOk);
   EXPECT_EQ(Listed(), before);
   EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
 }

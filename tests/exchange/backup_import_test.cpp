@@ -11,6 +11,7 @@
 #include "StreamBuilder.h"
 #include "context/Window.h"
 #include "exchange/Backup.h"
+#include "fakes/ExpectMessage.h"
 
 using namespace lorvik;
 using namespace lorvik::test;
@@ -193,8 +194,7 @@ TEST_F(ImportTest, CancelInTheWarningStillShowsAZeroCountForCsv) {
 
 TEST_F(ImportTest, AnUnknownExtensionIsRefusedInABox) {
   ImportFile("data.txt", "T-1\r\n");
-  ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].text, "Import nicht m\xF6glich (Unbekanntes Datei Format)");
+  ExpectOnlyMessage(s, "Import nicht m\xF6glich (Unbekanntes Datei Format)", MbIconWarning | MbOk);
   EXPECT_TRUE(Ids().empty());
   EXPECT_TRUE(s.progress.empty());
 }

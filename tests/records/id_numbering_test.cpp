@@ -18,6 +18,7 @@ struct IdTest : ::testing::Test {
   void PutMany(const std::vector<std::string>& ids, int del = 0) {
     Database::Batch tx(t.db);
     for (const auto& id : ids) t.Put(id, "", "a", "k", "q", "", del);
+    ASSERT_TRUE(tx.Commit());
   }
   std::vector<std::string> StoredIds() {
     std::vector<std::string> out;

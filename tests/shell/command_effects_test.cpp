@@ -6,6 +6,7 @@
 
 #include "browse/RecordList.h"
 #include "context/Window.h"
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "shell/Shell.h"
 #include "storage/Schema.h"
@@ -61,7 +62,7 @@ const DispatchCase kCases[] = {
      }},
     {"RunSnippetButton in PB mode", EventKind::Gadget, RunSnippetButton,
      [](TestApp& t) { t.app.state.settings.pbMode = 1; },
-     [](TestApp& t) { ASSERT_EQ(t.screen.messages.size(), 1u); EXPECT_EQ(t.screen.messages[0].text, "Kavro nicht gefunden."); }},
+     [](TestApp& t) { ExpectOnlyMessage(t.screen, "Kavro nicht gefunden.", MbIconWarning | MbOk); }},
     {"RunSnippetButton outside PB mode", EventKind::Gadget, RunSnippetButton, [](TestApp&) {},
      [](TestApp& t) { EXPECT_TRUE(t.screen.messages.empty()); }},
     {"right release in the content editor", EventKind::RightRelease, 0,

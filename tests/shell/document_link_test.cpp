@@ -10,6 +10,7 @@
 
 #include "browse/RecordList.h"
 #include "context/Window.h"
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "shell/DocumentLink.h"
 #include "shell/Shell.h"
@@ -93,10 +94,7 @@ TEST(DocumentLink, ARecordWithoutAUsableLinkIsToldInsteadOfOpened) {
     Turn(t.app, Event{EventKind::Gadget, RecordTree, RightClick, {}});
     Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
     EXPECT_TRUE(t.platform.opened.empty());
-    ASSERT_EQ(t.screen.messages.size(), 1u);
-    EXPECT_EQ(t.screen.messages[0].caption, kWindowTitle);
-    EXPECT_EQ(t.screen.messages[0].text, told);
-    EXPECT_EQ(t.screen.messages[0].flags, MbIconWarning | MbOk);
+    EXPECT_EQ(ExpectOnlyMessage(t.screen, told, MbIconWarning | MbOk).caption, kWindowTitle);
   }
 }
 
@@ -107,13 +105,13 @@ TEST(DocumentLink, AHandlerThatRefusesIsReportedWithTheLink) {
   t.platform.shellOpenResult = false;
   RightClickAndChoose(t, "2004-001");
   EXPECT_EQ(t.platform.opened, std::vector<std::string>{"C:\\Dokumente\\a.pdf|" + t.dir.Path()});
-  ASSERT_EQ(t.screen.messages.size(), 1u);
-  EXPECT_EQ(t.screen.messages[0].caption, kWindowTitle);
-  EXPECT_EQ(t.screen.messages[0].text,
-            "Achtung, der Dokument-Link\r\n\r\nC:\\Dokumente\\a.pdf\r\n\r\nkonnte nicht ge\xF6" "ffnet werden. "
-            "Bitte pr\xFC" "fen Sie, ob\r\ndas Dokument vorhanden ist und ob ein Programm\r\nzum \xD6" "ffnen "
-            "dieser Art von Dokumenten\r\neingerichtet ist.\r\n");
-  EXPECT_EQ(t.screen.messages[0].flags, MbIconWarning | MbOk);
+  const ShownMessage& told = ExpectOnlyMessage(
+      t.screen,
+      "Achtung, der Dokument-Link\r\n\r\nC:\\Dokumente\\a.pdf\r\n\r\nkonnte nicht ge\xF6" "ffnet werden. "
+      "Bitte pr\xFC" "fen Sie, ob\r\ndas Dokument vorhanden ist und ob ein Programm\r\nzum \xD6" "ffnen "
+      "dieser Art von Dokumenten\r\neingerichtet ist.\r\n",
+      MbIconWarning | MbOk);
+  EXPECT_EQ(told.caption, kWindowTitle);
   EXPECT_EQ(t.app.state.exitMode, ExitMode::Running);
 }
 
@@ -127,10 +125,9 @@ TEST(DocumentLink, AnUnreadableLinkTableIsReportedOnce) {
   t.screen.ClickRow(RecordList, 1);
   Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
   EXPECT_TRUE(t.platform.opened.empty());
-  ASSERT_EQ(t.screen.messages.size(), 1u);
-  EXPECT_EQ(t.screen.messages[0].text,
-            "SELECT LINK FROM KXDATA, KXDATA_LINK WHERE ID = '2004-001' AND LINK_ID = LID AND LINK_ID <> 0");
-  EXPECT_EQ(t.screen.messages[0].flags, MbIconWarning | MbOkCancel);
+  ExpectOnlyMessage(t.screen,
+                    "SELECT LINK FROM KXDATA, KXDATA_LINK WHERE ID = '2004-001' AND LINK_ID = LID AND LINK_ID <> 0",
+                    MbIconWarning | MbOkCancel);
   EXPECT_EQ(t.app.state.exitMode, ExitMode::Running);
 }
 

@@ -5,6 +5,7 @@
 
 #include "browse/RecordList.h"
 #include "context/Window.h"
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "shell/Shell.h"
 #include "storage/Schema.h"
@@ -94,25 +95,26 @@ TEST(StartUp, StructureFileAndPbModeEnableTheirControls) {
   EXPECT_TRUE(p.screen.menuChecked[MenuPbMode]);
 }
 
-TEST(StartUp, SecondInstanceIsRefused) {
-  Program p;
-  p.platform.lockResult = LockResult::AlreadyRunning;
-  EXPECT_FALSE(p.Start());
-  ASSERT_EQ(p.screen.messages.size(), 1u);
-  EXPECT_EQ(p.screen.messages[0].caption, kWindowTitle);
-  EXPECT_EQ(p.screen.messages[0].text, "Das Programm wurde bereits gestartet!");
-  EXPECT_EQ(p.screen.messages[0].flags, MbIconWarning | MbOk);
-  EXPECT_FALSE(p.screen.built);
-  EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));  // never touched
-}
-
-TEST(StartUp, AForeignLockFolderIsRefusedWithAReason) {
-  Program p;
-  p.platform.lockResult = LockResult::ForeignFolder;
-  EXPECT_FALSE(p.Start());
-  ASSERT_EQ(p.screen.messages.size(), 1u);
-  EXPECT_EQ(p.screen.messages[0].text, kForeignLockFolder);
-  EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));
+// A second instance, or a lock folder that belongs to someone else: one box
+// says why, and the program ends before it builds the window or touches the file.
+TEST(StartUp, ALockThatCannotBeHadIsRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    LockResult lock;
+    const char* text;
+  } cases[] = {
+      {"second instance", LockResult::AlreadyRunning, "Das Programm wurde bereits gestartet!"},
+      {"foreign lock folder", LockResult::ForeignFolder, kForeignLockFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    p.platform.lockResult = c.lock;
+    EXPECT_FALSE(p.Start());
+    EXPECT_EQ(ExpectOnlyMessage(p.screen, c.text, MbIconWarning | MbOk).caption, kWindowTitle);
+    EXPECT_FALSE(p.screen.built);
+    EXPECT_FALSE(p.platform.FileExists(p.dir.Path() + kDatabaseFile));  // never touched
+  }
 }
 
 TEST(StartUp, WithoutALockTheProgramStillRuns) {
@@ -268,8 +270,7 @@ TEST(Turn, GeneralFontAsksForARestart) {
   p.screen.fontAnswers.push_back(FontSpec{"DejaVu Sans", 10});
   p.screen.messageAnswers.push_back(ResultCancel);
   p.Send(EventKind::Menu, MenuFontGeneral);
-  EXPECT_EQ(p.screen.LastMessage()->text, kRestartNotice);
-  EXPECT_EQ(p.screen.LastMessage()->flags, MbIconInformation | MbOkCancel);
+  ExpectOnlyMessage(p.screen, kRestartNotice, MbIconInformation | MbOkCancel);
   EXPECT_EQ(p.app->state.exitMode, ExitMode::Running);
   EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));  // kept for the next end
   p.screen.fontAnswers.push_back(std::nullopt);  // cancelled dialog changes nothing
@@ -287,8 +288,7 @@ TEST(Turn, AboutWebPageAndEditorPopupItems) {
   Program p;
   ASSERT_TRUE(p.Start());
   p.Send(EventKind::Menu, MenuAbout);
-  EXPECT_EQ(p.screen.LastMessage()->text, AboutText());
-  EXPECT_EQ(p.screen.LastMessage()->flags, MbIconInformation | MbOk);
+  ExpectOnlyMessage(p.screen, AboutText(), MbIconInformation | MbOk);
   p.Send(EventKind::Menu, MenuWebPage);
   EXPECT_EQ(p.platform.opened, std::vector<std::string>{std::string(kWebPage) + "|"});
   p.app->state.pickedWord = "2003-001";

@@ -6,6 +6,7 @@
 
 #include "browse/RecordList.h"
 #include "context/Window.h"
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "records/Record.h"
 #include "records/Save.h"
@@ -16,6 +17,7 @@ using namespace lorvik::test;
 
 namespace {
 const char kQuestion[] = "Die \xC4nderungen an [2003-001] sind nicht gespeichert. Trotzdem [2003-002] \xF6" "ffnen?";
+constexpr int kQuestionFlags = MbIconQuestion | MbYesNo | MbDefaultSecond;  // No is the default
 
 struct OpenWay {
   const char* name;
@@ -73,10 +75,7 @@ TEST_F(UnsavedChangesTest, EveryWayAsksAndNoKeepsTheChangedRecord) {
       const std::string changed = s.G(field).text;
       s.messageAnswers.push_back(ResultNo);
       Open(way);
-      ASSERT_EQ(s.messages.size(), 1u);
-      EXPECT_EQ(s.messages[0].text, kQuestion);
-      EXPECT_EQ(s.messages[0].flags & 0x0F, MbYesNo);
-      EXPECT_TRUE(s.messages[0].flags & MbDefaultSecond);
+      ExpectOnlyMessage(s, kQuestion, kQuestionFlags);
       EXPECT_EQ(s.G(field).text, changed);
       if (field != IdField) EXPECT_EQ(s.G(IdField).text, "2003-001");
       s.messageAnswers.push_back(ResultYes);
@@ -103,8 +102,7 @@ TEST_F(UnsavedChangesTest, WithoutChangesNothingIsAskedAndWarningsDoNotMatter) {
   s.messages.clear();
   s.messageAnswers.push_back(ResultNo);
   Open(kWays[0]);
-  ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].text, kQuestion);
+  ExpectOnlyMessage(s, kQuestion, kQuestionFlags);
   EXPECT_EQ(s.G(TitleField).text, "anders");
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "fakes/ExpectMessage.h"
 #include "fakes/PosixOnlyPlatform.h"
 #include "fakes/TestApp.h"
 #include "snippet/Snippet.h"
@@ -88,10 +89,8 @@ TEST_F(SnippetTest, AFailingToolIsReportedAndAnOldProgramNeverRuns) {
   std::ofstream(Temp() + "PB_Run") << "#!/bin/sh\n: > old-ran\n";
   fs::permissions(Temp() + "PB_Run", fs::perms::owner_all);
   RunSnippet(*app, "");
-  ASSERT_EQ(screen.messages.size(), 1u);
-  EXPECT_EQ(screen.messages[0].text, "Compiler Error!\rExecutable konnte nicht erstellt werden");
-  EXPECT_EQ(screen.messages[0].caption, kWindowTitle);
-  EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+  EXPECT_EQ(ExpectOnlyMessage(screen, "Compiler Error!\rExecutable konnte nicht erstellt werden", MbIconWarning | MbOk).caption,
+            kWindowTitle);
   EXPECT_TRUE(fs::exists(Temp() + "PB_Run.pb"));
   EXPECT_EQ(fs::file_size(Temp() + "PB_Run.pb"), 0u);  // an empty text, an empty file
   EXPECT_FALSE(fs::exists(Temp() + "PB_Run"));
@@ -104,8 +103,7 @@ TEST_F(SnippetTest, AProgramFileThatIsALinkIsNeverStarted) {
   fs::permissions(elsewhere, fs::perms::owner_all);
   RegisterTool("ln -s '" + elsewhere + "' \"${1%.pb}\"");
   RunSnippet(*app, "x");
-  ASSERT_EQ(screen.messages.size(), 1u);
-  EXPECT_EQ(screen.messages[0].text, kBuildFailed);
+  ExpectOnlyMessage(screen, kBuildFailed, MbIconWarning | MbOk);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(dir.Path() + "linked-ran"));
 }
@@ -117,9 +115,8 @@ TEST_F(SnippetTest, NoToolRegisteredIsReportedAfterTheSourceIsWritten) {
     if (value == "empty") platform->Settings().WriteText(kKavroKey, "EXE", "");
     if (value == "no value") platform->Settings().WriteText(kKavroKey, "OTHER", "x");
     RunSnippet(*app, "int main(){}");
-    ASSERT_EQ(screen.messages.size(), 1u) << value;
-    EXPECT_EQ(screen.messages[0].text, "Kavro nicht gefunden.") << value;
-    EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+    SCOPED_TRACE(value);
+    ExpectOnlyMessage(screen, "Kavro nicht gefunden.", MbIconWarning | MbOk);
     EXPECT_EQ(ReadAll(Temp() + "PB_Run.pb"), "int main(){}") << value;
   }
 }
@@ -191,9 +188,7 @@ TEST_F(SnippetTest, AProgramFileOfAnotherUserIsNeverStarted) {
   struct stat st{};
   ASSERT_EQ(lstat((Temp() + "PB_Run").c_str(), &st), 0);
   ASSERT_EQ(st.st_uid, 65534u);  // the tool did make it, for somebody else
-  ASSERT_EQ(screen.messages.size(), 1u);
-  EXPECT_EQ(screen.messages[0].text, "Compiler Error!\rExecutable konnte nicht erstellt werden");
-  EXPECT_EQ(screen.messages[0].flags, MbIconWarning | MbOk);
+  ExpectOnlyMessage(screen, "Compiler Error!\rExecutable konnte nicht erstellt werden", MbIconWarning | MbOk);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(Temp() + "foreign-ran"));
 }

@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 #include "storage/Cp1252.h"
 #include "storage/Schema.h"
@@ -68,14 +70,11 @@ TEST(QueryLayer, SyntaxErrorIsReportedAndOkGoesOn) {
   t.db.Query("SELECT A FROM T");
   EXPECT_EQ(t.db.Query("SELEC A FROM T WHERE A = ?", {"it's"}), 0);
   EXPECT_EQ(t.db.LastResultCode(), 1);
-  ASSERT_EQ(t.screen.messages.size(), 1u);
-  const ShownMessage& m = t.screen.messages[0];
+  // The statement as it ran, with its value filled in, goes in the box and on the clipboard.
+  const ShownMessage& m = ExpectOnlyMessage(t.screen, "SELEC A FROM T WHERE A = 'it''s'", MbIconWarning | MbOkCancel);
   EXPECT_NE(m.caption.find("syntax error"), std::string::npos) << m.caption;
   EXPECT_EQ(m.caption.substr(m.caption.size() - 4), " [1]");
-  EXPECT_EQ(m.flags, MbIconWarning | MbOkCancel);
-  // The statement as it ran, with its value filled in, goes on the clipboard.
-  EXPECT_EQ(m.text, "SELEC A FROM T WHERE A = 'it''s'");
-  EXPECT_EQ(t.platform.clipboard, m.text);
+  EXPECT_EQ(t.platform.clipboard, "SELEC A FROM T WHERE A = 'it''s'");
   EXPECT_EQ(t.db.Cell(1, 0), "!");  // the failed query left no table
 }
 
@@ -103,6 +102,61 @@ TEST(QueryLayer, CancelInTheErrorBoxAsksToEndAndKeepsWorkDone) {
   EXPECT_FALSE(t.db.Engine().InTransaction(0));
   // The update before the failure reached the file: another connection sees it.
   EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{"kept"});
+}
+
+// A batch that is left without Commit() takes its work back, whatever made it
+// leave, and says nothing; only the user's answer to end the program keeps the
+// work done before it. An end request caught earlier does not count for a
+// later batch.
+TEST(QueryLayer, ABatchLeftWithoutCommitKeepsItsWorkOnlyForAnEndRequest) {
+  enum class Leave { Return, OtherException, OtherExceptionAfterEarlierEnd, EndRequest };
+  struct Case {
+    const char* name;
+    Leave leave;
+    const char* title;  // what the file holds afterwards
+    size_t boxes;       // error boxes shown
+  } cases[] = {
+      {"return", Leave::Return, kWindowTitle, 0},
+      {"other exception", Leave::OtherException, kWindowTitle, 0},
+      {"other exception after an earlier end request", Leave::OtherExceptionAfterEarlierEnd, kWindowTitle, 1},
+      {"end request", Leave::EndRequest, "done", 1},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    if (c.leave == Leave::OtherExceptionAfterEarlierEnd) {
+      t.screen.messageAnswers.push_back(ResultCancel);
+      EXPECT_THROW(t.db.Exec("THIS IS NOT SQL"), EndProgramRequested);
+    }
+    if (c.leave == Leave::EndRequest) t.screen.messageAnswers.push_back(ResultCancel);
+    const auto work = [&] {
+      Database::Batch batch(t.db);
+      t.db.Exec("UPDATE KXDATA SET TITLE = ? WHERE ID = ?", {"done", "2003-001"});
+      ASSERT_EQ(t.db.LastCount(), 1) << c.name;
+      switch (c.leave) {
+        case Leave::Return:
+          return;
+        case Leave::EndRequest:
+          t.db.Exec("THIS IS NOT SQL");
+          return;
+        default:
+          throw std::runtime_error("elsewhere");
+      }
+    };
+    if (c.leave == Leave::Return) {
+      work();
+    } else if (c.leave == Leave::EndRequest) {
+      EXPECT_THROW(work(), EndProgramRequested) << c.name;
+    } else {
+      EXPECT_THROW(work(), std::runtime_error) << c.name;
+    }
+    EXPECT_FALSE(t.db.Engine().InTransaction(0)) << c.name;
+    EXPECT_EQ(t.ReadBack("SELECT TITLE FROM KXDATA WHERE ID = ?", {"2003-001"}), std::vector<std::string>{c.title})
+        << c.name;
+    EXPECT_EQ(t.screen.messages.size(), c.boxes) << c.name;
+    // The connection works as before outside the batch.
+    t.db.Exec("UPDATE KXDATA SET KEY_ID = 0 WHERE ID = ?", {"2003-001"});
+    EXPECT_EQ(t.db.LastResultCode(), 0) << c.name;
+  }
 }
 
 // Once the engine has taken a batch's transaction back (a trigger's ROLLBACK,
@@ -203,6 +257,7 @@ TEST(QueryLayer, LargeResultsAreNotCutAt16Bits) {
   {
     Database::Batch tx(t.db);
     for (int i = 0; i < 100000; ++i) t.db.Exec("INSERT INTO T VALUES (?)", {std::to_string(i)});
+    ASSERT_TRUE(tx.Commit());
   }
   EXPECT_EQ(t.db.Query("SELECT A FROM T ORDER BY A"), 100000);
   EXPECT_EQ(t.db.Cell(100000, 0), "99999");

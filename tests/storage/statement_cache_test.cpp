@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "fakes/ExpectMessage.h"
 #include "fakes/TestApp.h"
 
 using namespace lorvik;
@@ -32,8 +33,7 @@ TEST(StatementCache, AKeptStatementBindsFreshValuesAndAFailureShowsThem) {
   EXPECT_EQ(t.Scalar("SELECT TITLE FROM KXDATA WHERE ID = ?", {"C-3"}), "");
   t.screen.messages.clear();
   t.db.Exec("INSERT INTO KXDATA (ID) VALUES (?)", {"A-1"});  // the key exists: fails
-  ASSERT_EQ(t.screen.messages.size(), 1u);
-  EXPECT_EQ(t.screen.messages[0].text, "INSERT INTO KXDATA (ID) VALUES ('A-1')");
+  ExpectOnlyMessage(t.screen, "INSERT INTO KXDATA (ID) VALUES ('A-1')", MbIconWarning | MbOkCancel);
   t.db.Exec("INSERT INTO KXDATA (ID) VALUES (?)", {"D-4"});
   EXPECT_EQ(t.screen.messages.size(), 1u);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"D-4"}), 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/pack/JcalgFormat.h"
+#include "files/Interrupted.h"
 
 namespace lorvik {
 
@@ -36,8 +37,7 @@ class UniqueFd {
 bool ReadFd(int fd, void* data, std::size_t n) {
   auto* p = static_cast<char*>(data);
   while (n > 0) {
-    const ssize_t got = ::read(fd, p, n);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, p, n); });
     if (got <= 0) return false;
     p += got;
     n -= static_cast<std::size_t>(got);

@@ -1,5 +1,6 @@
 #include "ui/qt/EditorLinks.h"
 
+#include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -7,6 +8,13 @@
 #include "ui/qt/QtText.h"
 
 namespace lorvik::qt {
+
+QTextCharFormat LinkFormat() {
+  QTextCharFormat link;
+  link.setForeground(QColor(0, 0, 0xEE));
+  link.setFontUnderline(true);
+  return link;
+}
 
 QString LinkAt(const QTextEdit* editor, QPoint viewportPos) {
   const QTextCursor c = editor->cursorForPosition(viewportPos);

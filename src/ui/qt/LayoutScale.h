@@ -34,7 +34,6 @@ WindowFit FitWindow(QSize laidOut, QSize frame, QSize available);
 class DrawnLayout {
  public:
   DrawnLayout(QWidget* window, const QFont& font);
-  double Scale() const { return scale_; }
   int Length(int drawn) const { return ScaledLength(drawn, scale_); }
   QSize Size(int width, int height) const { return {Length(width), Length(height)}; }
   // The client area, fixed at its grown size.

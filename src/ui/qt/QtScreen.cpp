@@ -121,9 +121,7 @@ void ReplaceEditorText(QTextEdit* e, const QString& text, const std::vector<Text
   c.select(QTextCursor::Document);
   c.setCharFormat(QTextCharFormat());
   const int n = static_cast<int>(text.size());
-  QTextCharFormat link;
-  link.setForeground(QColor(0, 0, 0xEE));
-  link.setFontUnderline(true);
+  QTextCharFormat link = LinkFormat();
   link.setProperty(kLinkMarkProperty, true);  // a double click on it opens the reference
   for (const TextSpan& sp : links) {
     if (sp.length <= 0 || sp.from < 0 || sp.from >= n) continue;

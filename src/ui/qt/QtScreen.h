@@ -34,7 +34,6 @@ class QtScreen : public QObject, public Screen {
   explicit QtScreen(EventSink* sink);
   ~QtScreen() override;
 
-  void SetSink(EventSink* sink) { sink_ = sink; }
   // Runs the Qt loop until the program asks to end (returns at once when it
   // already has).
   int Run();
@@ -161,7 +160,7 @@ class QtScreen : public QObject, public Screen {
   void PostOther(bool followUp = false);
   void DeliverNow(const Event& event, bool followUp);
 
-  EventSink* sink_;
+  EventSink* const sink_;
   QMainWindow* main_ = nullptr;
   std::map<int, QPointer<QWidget>> gadgets_;
   std::unordered_map<const QObject*, int> numbers_;

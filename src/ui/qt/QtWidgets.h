@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "ui/Screen.h"
+#include "ui/qt/EditorLinks.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtText.h"
@@ -92,9 +93,7 @@ class AddressHighlighter : public QSyntaxHighlighter {
 
  protected:
   void highlightBlock(const QString& text) override {
-    QTextCharFormat link;
-    link.setForeground(QColor(0, 0, 0xEE));
-    link.setFontUnderline(true);
+    const QTextCharFormat link = LinkFormat();
     for (const auto& [from, length] : FindWebAddresses(text)) setFormat(from, length, link);
   }
 };
