@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation
       fonts-wine qt6-translations-l10n qt6-qpa-plugins
       dpkg-dev lintian appstream poppler-utils
-      chromium)  # renders the HTML sheet in a test (about 300 MB installed)
+      chromium  # renders the HTML sheet in a test (about 300 MB installed)
+      python3 pandoc)  # independent readers of the exported table and Markdown folder
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -129,6 +129,9 @@ enum MenuItem : int {
   MenuNotePad = 21,
   MenuHtml = 22,
   MenuPbMode = 25,
+  // The program's own items for data other programs read.
+  MenuExportOther = 26,
+  MenuImportTable = 27,
   MenuFontGeneral = 60,
   MenuFontSynopsis = 61,
   MenuFontDocument = 62,

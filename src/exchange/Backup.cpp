@@ -1,6 +1,7 @@
 #include "exchange/Backup.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "exchange/SafeFile.h"
 #include "exchange/pack/Pack.h"
@@ -104,18 +105,17 @@ class ScreenObserver : public BackupObserver {
   std::int64_t shown_ = -1;
 };
 
-// The import proper, after the user has agreed: safety copy, rows in one
-// transaction, then the old copies pruned (never the file read, which may be
-// one of them). Returns the number of rows the file now holds.
-std::int64_t RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
+}  // namespace
+
+std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t steps,
+                             const std::function<void(RecordImporter&, BackupObserver&)>& rows) {
   if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
-  ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
-  RecordImporter importer(app.db, app.clock, rows);
+  ScreenObserver observer(app, false, steps);
+  RecordImporter importer(app.db, app.clock, observer);
   bool kept;
   {
     Database::Batch batch(app.db);
-    if (lvx) importer.ImportStream(data);
-    else importer.ImportCsv(data, separator);
+    rows(importer, observer);
     kept = batch.Commit();  // a failed commit has been reported
   }
   PruneSafetyCopies(app.state.programDir, SafetyKind::Import, source);
@@ -126,6 +126,39 @@ void FinishImport(App& app, std::int64_t stored) {
   app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
   app.RefillList("", "");
+}
+
+void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write) {
+  ScreenObserver observer(app, true);
+  const ExportResult result = write(observer);
+  const std::string shown = ShownFileName(path);
+  if (result.status == ExportStatus::NoRecords) {
+    app.Message(kNothingExported, MbIconInformation | MbOk);
+    return;
+  }
+  if (result.status == ExportStatus::Failed) {
+    app.screen.CloseProgressWindow(ProgressWindowId, false);
+    app.Message(ExportFailedText(shown, result.error), MbIconWarning | MbOk);
+    return;
+  }
+  app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in Datei: " + shown + " exportiert");
+  app.screen.CloseProgressWindow(ProgressWindowId, true);
+  if (!result.cleaned.empty()) app.Message(CleanedText(result.cleaned), MbIconInformation | MbOk);
+  if (!result.lost.empty()) app.screen.DisplayMessageUtf8(kWindowTitle, LostText(result.lost), MbIconInformation | MbOk);
+}
+
+std::string UnreadableFileText(const std::string& file, const std::string& why) { return UnreadableText(file, why); }
+
+namespace {
+
+// The import proper, after the user has agreed. Returns the number of rows
+// the file now holds.
+std::int64_t RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
+  return RunRecordImport(app, source, static_cast<std::int64_t>(data.size()),
+                         [&](RecordImporter& importer, BackupObserver&) {
+                           if (lvx) importer.ImportStream(data);
+                           else importer.ImportCsv(data, separator);
+                         });
 }
 
 void ImportLvx(App& app, const std::string& path) {
@@ -180,22 +213,7 @@ void ExportRecords(App& app) {
     if (path == typed || !app.platform.FileExists(path) || app.screen.ConfirmReplace(kExportTitle, path)) break;
   }
   if (format == BackupFormat::Csv) app.Message(kCsvExportWarning, MbIconWarning | MbOk);
-  ScreenObserver observer(app, true);
-  const ExportResult result = ExportAllRecords(app.db, path, format, observer);
-  const std::string shown = ShownFileName(path);
-  if (result.status == ExportStatus::NoRecords) {
-    app.Message(kNothingExported, MbIconInformation | MbOk);
-    return;
-  }
-  if (result.status == ExportStatus::Failed) {
-    app.screen.CloseProgressWindow(ProgressWindowId, false);
-    app.Message(ExportFailedText(shown, result.error), MbIconWarning | MbOk);
-    return;
-  }
-  app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in Datei: " + shown + " exportiert");
-  app.screen.CloseProgressWindow(ProgressWindowId, true);
-  if (!result.cleaned.empty()) app.Message(CleanedText(result.cleaned), MbIconInformation | MbOk);
-  if (!result.lost.empty()) app.screen.DisplayMessageUtf8(kWindowTitle, LostText(result.lost), MbIconInformation | MbOk);
+  RunExport(app, path, [&](BackupObserver& observer) { return ExportAllRecords(app.db, path, format, observer); });
 }
 
 void ImportRecords(App& app) {

@@ -2,6 +2,7 @@
 // Backups from the menu: all records to an LVX or CSV file and back, with the
 // file requesters, the progress window and the user's answers. The work itself
 // is in BackupCore, shared with the command-line tool.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,20 @@ struct ImportRowResult {
 };
 // One row of an import through the program's own boxes (used by ImportRecords).
 ImportRowResult ImportRow(App& app, std::string_view text, char separator);
+
+// The menu's way of an import, after the user has agreed and the progress
+// window is open (`steps` long): safety copy, `rows` in one transaction, then
+// the old copies pruned (never `source`, the file read, which may be one of
+// them). Returns the number of rows the file now holds.
+std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t steps,
+                             const std::function<void(RecordImporter&, BackupObserver&)>& rows);
+// The count in the progress window, the window closed, the list refilled.
+void FinishImport(App& app, std::int64_t stored);
+// The menu's way of an export to `path`: `write` in the progress window, then
+// the outcome and any notices.
+void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write);
+// "Import nicht möglich: Die Datei [...] kann nicht gelesen werden." with the reason.
+std::string UnreadableFileText(const std::string& file, const std::string& why);
 
 // A safety copy before a destructive command, shown in the progress window
 // (its own when ownWindow). False when it failed and the user chose not to go on.

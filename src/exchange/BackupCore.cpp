@@ -128,27 +128,20 @@ void NoteLostCharacters(Database& db, std::vector<LostInRecord>& out) {
 
 }  // namespace
 
-ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
-                              BackupObserver& observer, const std::string& progressTitle,
-                              std::uint32_t maxEntryBytes) {
-  ExportResult result;
+bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& progressTitle,
+                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result) {
   const std::string base = kTableBase;
   const int total = db.Query("SELECT count(*) FROM " + base);
   if (total < 1 || db.LastResultCode() != 0) {
     result.error = "Die Datenbank kann nicht gelesen werden.";
-    return result;
+    return false;
   }
   const std::int64_t count = std::atoll(db.Cell(1, 0).c_str());
   if (count == 0) {
     result.status = ExportStatus::NoRecords;
-    return result;
+    return false;
   }
   observer.Begin(progressTitle, count);
-  ExportSink sink(format, path, maxEntryBytes);
-  if (!sink.Start()) {
-    result.error = sink.Error();
-    return result;
-  }
   const std::string query = ExportPageQuery();
   std::string after = "-9223372036854775808";
   std::int64_t written = 0;
@@ -157,7 +150,7 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
     const int n = db.Query(query, {after});
     if (db.LastResultCode() != 0) {
       result.error = "Die Datens\xE4tze k\xF6nnen nicht gelesen werden.";
-      return result;
+      return false;
     }
     if (n <= 0) break;
     NoteLostCharacters(db, result.lost);
@@ -170,21 +163,38 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
       r.synopsis = db.CellView(row, 6);
       r.deleted = db.CellView(row, 7);
       r.timestamp = db.CellView(row, 8);
-      if (!sink.Add(r, result.cleaned)) {
-        result.error = sink.Error();
-        return result;
-      }
+      if (!add(r)) return false;
       observer.Step(++written);
     }
     after = std::string(db.CellView(n, 0));
     if (n < kPageRows) break;
   }
+  result.count = written;
+  return true;
+}
+
+ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
+                              BackupObserver& observer, const std::string& progressTitle,
+                              std::uint32_t maxEntryBytes) {
+  ExportResult result;
+  ExportSink sink(format, path, maxEntryBytes);
+  bool started = false;
+  const auto add = [&](const BackupRecord& r) {
+    // The file is made only once there is a record to write.
+    if (!started && !(started = sink.Start())) {
+      result.error = sink.Error();
+      return false;
+    }
+    if (sink.Add(r, result.cleaned)) return true;
+    result.error = sink.Error();
+    return false;
+  };
+  if (!ReadEveryRecord(db, observer, progressTitle, add, result)) return result;
   if (!sink.Finish()) {
     result.error = sink.Error();
     return result;
   }
   result.status = ExportStatus::Written;
-  result.count = written;
   return result;
 }
 
@@ -193,19 +203,28 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
   for (char& c : clean)
     if (c == '\'') c = '\xB4';
   const auto f = SplitFields<6>(clean, separator);
-  const std::string id = TrimBlanks(std::string(f[0]));
-  if (id.size() < kMinIdLength || id.size() > kMaxIdLength) {
+  RecordFields fields;
+  fields.id = TrimBlanks(std::string(f[0]));
+  fields.keywords = f[1];
+  fields.title = f[2];
+  fields.authors = f[3];
+  fields.sources = f[4];
+  fields.synopsis = f[5];
+  return ImportFields(fields);
+}
+
+RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string& place) {
+  if (f.id.size() < kMinIdLength || f.id.size() > kMaxIdLength) {
     ++refused_;
-    return observer_.RowRefused(InvalidIdText(id)) ? RowOutcome::Skipped : RowOutcome::Stop;
+    return observer_.RowRefused(place + InvalidIdText(f.id)) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
-  const int rc = StoreRecord(db_, clock_, id, std::string(f[2]), std::string(f[5]), std::string(f[4]),
-                             std::string(f[1]), std::string(f[3]), "", "");
+  const int rc = StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "");
   if (rc != 0) {
     ++refused_;
     // The engine took the whole import back: no later row could be kept, and
     // the failure has been told once already.
     if (db_.BatchLost()) return RowOutcome::Stop;
-    return observer_.RowRefused(db_.Message()) ? RowOutcome::Skipped : RowOutcome::Stop;
+    return observer_.RowRefused(place + db_.Message()) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
   ++stored_;
   return RowOutcome::Stored;

@@ -4,12 +4,14 @@
 // command-line tool both drive this code; each answers the few questions it
 // asks (go on after a refused row?) and shows its progress in its own way.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/BackupFormat.h"
 #include "exchange/pack/Pack.h"
+#include "records/Store.h"
 
 namespace lorvik {
 
@@ -49,6 +51,13 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
                               BackupObserver& observer, const std::string& progressTitle = "Daten-Export",
                               std::uint32_t maxEntryBytes = kPackMaxEntryBytes);
 
+// Every row of the main table as ExportAllRecords reads it, handed to `add`
+// one by one with the progress counted; `add` returns false with its reason
+// in `result.error` to stop. False when the records could not be read or
+// `add` stopped; NoRecords in `result.status` for an empty table.
+bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& progressTitle,
+                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result);
+
 enum class RowOutcome { Stored, Skipped, Stop };
 
 // One import: rows are checked and stored one by one through the record
@@ -59,6 +68,9 @@ class RecordImporter {
       : db_(db), clock_(clock), observer_(observer) {}
   // A record text (LVX: fields split at 0x04; CSV: at the user's separator).
   RowOutcome ImportRow(std::string_view text, char separator);
+  // A record whose fields are split already, checked and stored as a row is;
+  // `place` goes before the reason of a refusal (where the row stands).
+  RowOutcome ImportFields(const RecordFields& fields, const std::string& place = {});
   std::int64_t Stored() const { return stored_; }
   std::int64_t Refused() const { return refused_; }
 

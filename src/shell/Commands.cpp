@@ -6,6 +6,7 @@
 #include "exchange/Backup.h"
 #include "exchange/SafetyCopy.h"
 #include "exchange/Sheet.h"
+#include "exchange/TableExchange.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
 #include "records/Record.h"
@@ -52,6 +53,8 @@ class Program final : public Commands {
   }
   void ExportRecords(App& app) override { lorvik::ExportRecords(app); }
   void ImportRecords(App& app) override { lorvik::ImportRecords(app); }
+  void ExportForOtherPrograms(App& app) override { lorvik::ExportForOtherPrograms(app); }
+  void ImportTable(App& app) override { lorvik::ImportTable(app); }
   void RunSnippet(App& app, const std::string& text) override { lorvik::RunSnippet(app, text); }
 };
 

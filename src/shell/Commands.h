@@ -33,6 +33,8 @@ class Commands {
   virtual void ShowRecordSheet(App& app, const std::string& id, int target) = 0;
   virtual void ExportRecords(App& app) = 0;
   virtual void ImportRecords(App& app) = 0;
+  virtual void ExportForOtherPrograms(App& app) = 0;
+  virtual void ImportTable(App& app) = 0;
   virtual void RunSnippet(App& app, const std::string& text) = 0;
 };
 

@@ -124,6 +124,8 @@ void DispatchMenu(App& app, int item) {
     case MenuAbout: app.Message(AboutText(), MbIconInformation | MbOk); break;
     case MenuImport: CommandsOf(app).ImportRecords(app); break;
     case MenuExport: CommandsOf(app).ExportRecords(app); break;
+    case MenuExportOther: CommandsOf(app).ExportForOtherPrograms(app); break;
+    case MenuImportTable: CommandsOf(app).ImportTable(app); break;
     case MenuWebPage: app.platform.ShellOpen(kWebPage, ""); break;
     case MenuCompress: CommandsOf(app).CompressDatabase(app); break;
     case MenuUndelete: CommandsOf(app).UndeleteAll(app); break;

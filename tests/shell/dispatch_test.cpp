@@ -44,6 +44,8 @@ class RecordingCommands : public Commands {
   }
   void ExportRecords(App&) override { Add("ExportRecords()"); }
   void ImportRecords(App&) override { Add("ImportRecords()"); }
+  void ExportForOtherPrograms(App&) override { Add("ExportForOtherPrograms()"); }
+  void ImportTable(App&) override { Add("ImportTable()"); }
   void RunSnippet(App&, const std::string& text) override { Add("RunSnippet(" + text + ")"); }
 
  private:
@@ -88,6 +90,8 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Gadget, ShowButton, 0, -1, "ShowRecordSheet(2003-001,2)"},
       {EventKind::Menu, MenuImport, 0, -1, "ImportRecords()"},
       {EventKind::Menu, MenuExport, 0, -1, "ExportRecords()"},
+      {EventKind::Menu, MenuExportOther, 0, -1, "ExportForOtherPrograms()"},
+      {EventKind::Menu, MenuImportTable, 0, -1, "ImportTable()"},
       {EventKind::Menu, MenuCompress, 0, -1, "CompressDatabase()"},
       {EventKind::Menu, MenuUndelete, 0, -1, "UndeleteAll()"},
       {EventKind::Menu, MenuDeleteAll, 0, -1, "MarkAllDeleted()"},

@@ -155,6 +155,8 @@ TEST_F(KeyboardAccessTest, EveryMenuTitleAndItemHasAMnemonicUniqueInItsMenu) {
       {MenuWarnings, "&Warnhinweise"},     {MenuPbMode, "&PB Modus"},
       {MenuDefaults, "S&tandard-Einstellungen"}, {MenuEnd, "&Ende"},
       {MenuExport, "&Exportieren"},        {MenuImport, "&Importieren"},
+      {MenuExportOther, "E&xportieren f\u00FCr andere Programme\u2026"},
+      {MenuImportTable, "&Tabelle importieren\u2026"},
       {MenuCompress, "&Komprimieren"},     {MenuUndelete, "&Undelete"},
       {MenuFormat, "&Formatieren"},        {MenuDeleteAll, "&Alle l\u00F6schen"},
       {PopupShow, "&Anzeigen"},            {PopupEdit, "&Editieren"},

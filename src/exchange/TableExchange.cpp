@@ -1,0 +1,114 @@
+#include "exchange/TableExchange.h"
+
+#include "exchange/Backup.h"
+#include "exchange/SafeFile.h"
+#include "exchange/TableCore.h"
+#include "storage/Cp1252.h"
+
+namespace lorvik {
+namespace {
+
+const char kExportTitle[] = "Exportieren f\xFCr andere Programme";
+const char kExportProposal[] = "Lorvik-Tabelle.csv";
+const char kExportFilter[] = "Tabelle (*.csv)|*.csv|Markdown-Ordner|*";
+const char kSeparatorTitle[] = "Trennzeichen der Tabelle";
+const char kSeparatorPrompt[] = "Welches Trennzeichen soll die Tabelle haben? (; , oder Tab)";
+const char kBadSeparator[] =
+    "Als Trennzeichen sind nur \";\", \",\" und Tab m\xF6glich.\r\nEs wurde nichts exportiert.";
+const char kImportTitle[] = "Tabelle importieren";
+const char kImportFilter[] = "Tabelle (*.csv)|*.csv|Alle Dateien|*.*";
+const char kUnstorableQuestion[] =
+    "Achtung, folgende Zeichen k\xF6nnen nicht gespeichert werden:\r\n\r\n";
+const char kUnstorableTail[] =
+    "\r\nAn ihrer Stelle wird je ein Fragezeichen (?) gespeichert.\r\n"
+    "Trotzdem importieren? (Abbrechen: es wird nichts importiert)\r\n";
+
+constexpr std::size_t kRowsNamed = 10;
+
+bool EndsWithCsv(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return tail == ".csv";
+}
+
+// The user's answer as a separator; 0 when it is none of the three.
+char SeparatorOf(const std::string& answer) {
+  if (answer == ";" || answer == ",") return answer[0];
+  if (answer == "\t") return '\t';
+  std::string lower = answer;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower == "tab" ? '\t' : 0;
+}
+
+void ExportTableTo(App& app, const std::string& path) {
+  const std::optional<std::string> answer = app.screen.InputRequester(kSeparatorTitle, kSeparatorPrompt, ";");
+  if (!answer) return;  // dismissed: nothing written
+  const char separator = SeparatorOf(*answer);
+  if (separator == 0) {
+    app.Message(kBadSeparator, MbIconWarning | MbOk);
+    return;
+  }
+  RunExport(app, path, [&](BackupObserver& observer) { return ExportTable(app.db, path, separator, observer); });
+}
+
+// The start question: what was found and what will happen. Unknown columns
+// are named here once.
+std::string StartText(const TableCheck& check) {
+  std::string text =
+      "Der Tabellen-Import wird jetzt gestartet.\r\n"
+      "Dabei werden neue Datens\xE4tze hinzugef\xFCgt\r\n"
+      "und bereits vorhandene \xFC" "berschrieben.\r\n\r\n" +
+      std::to_string(check.rows) + " Zeilen, " + TableReadAsText(check) + "\r\n";
+  if (!check.header.unknown.empty()) text += "\r\n" + UnknownColumnsText(check.header.unknown) + "\r\n";
+  return text;
+}
+
+// UTF-8, so the characters themselves can be shown beside their codes.
+std::string UnstorableText(const std::vector<LostInRow>& lost) {
+  std::string text = Cp1252ToUtf8(kUnstorableQuestion);
+  for (std::size_t i = 0; i < lost.size() && i < kRowsNamed; ++i) text += LostInRowLine(lost[i]) + "\r\n";
+  if (lost.size() > kRowsNamed)
+    text += "... (" + std::to_string(lost.size()) + Cp1252ToUtf8(" Zeilen insgesamt)\r\n");
+  return text + Cp1252ToUtf8(kUnstorableTail);
+}
+
+}  // namespace
+
+void ExportForOtherPrograms(App& app) {
+  const std::string path = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
+  if (path.empty()) return;
+  ExportTableTo(app, path);
+}
+
+void ImportTable(App& app) {
+  const std::string path = app.screen.OpenFileRequester(kImportTitle, "", kImportFilter);
+  if (path.empty()) return;
+  const std::string shown = ShownFileName(path);
+  std::string data, why;
+  if (!ReadWholeFile(path, data, why)) {
+    app.Message(UnreadableFileText(shown, Utf8ToCp1252(why)), MbIconWarning | MbOk);
+    return;
+  }
+  const TableCheck check = CheckTable(data);
+  if (check.status == TableCheckStatus::NoIdColumn) {
+    app.Message(kNoIdColumn, MbIconWarning | MbOk);
+    return;
+  }
+  if (app.Message(StartText(check), MbIconInformation | MbOkCancel) == ResultCancel) return;
+  if (!check.lost.empty() &&
+      app.screen.DisplayMessageUtf8(kWindowTitle, UnstorableText(check.lost), MbIconWarning | MbOkCancel) !=
+          ResultOk)
+    return;
+  const auto steps = static_cast<std::int64_t>(data.size());
+  app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
+  const std::int64_t stored =
+      RunRecordImport(app, path, steps, [&](RecordImporter& importer, BackupObserver& observer) {
+        ImportTableRows(app.db, importer, data, check, observer);
+      });
+  FinishImport(app, stored);
+}
+
+}  // namespace lorvik
