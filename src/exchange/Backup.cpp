@@ -22,10 +22,12 @@ const char kNothingExported[] =
     "Die Datenbank enth\xE4lt keine Datens\xE4tze.\r\nEs wurde nichts exportiert und keine Datei angelegt.";
 const char kNoSeparator[] = "Es wurde kein Trennzeichen angegeben.\r\nDer Import wurde abgebrochen.";
 
-std::string ExportFailedText(const std::string& file, const std::string& why) {
-  return "Der Export ist fehlgeschlagen: Die Datei [" + file + "] konnte nicht geschrieben werden." +
-         (why.empty() ? std::string() : "\r\n(" + why + ")") +
-         "\r\n\r\nEine bereits vorhandene Datei dieses Namens ist unver\xE4ndert.";
+std::string ExportFailedText(const std::string& file, const std::string& why, ExportTarget target) {
+  const bool folder = target == ExportTarget::Folder;
+  return std::string("Der Export ist fehlgeschlagen: ") + (folder ? "Der Ordner [" : "Die Datei [") + file +
+         "] konnte nicht geschrieben werden." + (why.empty() ? std::string() : "\r\n(" + why + ")") +
+         (folder ? "\r\n\r\nEin bereits vorhandener Ordner dieses Namens ist unver\xE4ndert."
+                 : "\r\n\r\nEine bereits vorhandene Datei dieses Namens ist unver\xE4ndert.");
 }
 
 std::string UnreadableText(const std::string& file, const std::string& why) {
@@ -128,7 +130,8 @@ void FinishImport(App& app, std::int64_t stored) {
   app.RefillList("", "");
 }
 
-void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write) {
+void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write,
+               ExportTarget target) {
   ScreenObserver observer(app, true);
   const ExportResult result = write(observer);
   const std::string shown = ShownFileName(path);
@@ -138,10 +141,11 @@ void RunExport(App& app, const std::string& path, const std::function<ExportResu
   }
   if (result.status == ExportStatus::Failed) {
     app.screen.CloseProgressWindow(ProgressWindowId, false);
-    app.Message(ExportFailedText(shown, result.error), MbIconWarning | MbOk);
+    app.Message(ExportFailedText(shown, result.error, target), MbIconWarning | MbOk);
     return;
   }
-  app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in Datei: " + shown + " exportiert");
+  app.screen.SetProgressText(std::to_string(result.count) + " Datens\xE4tze in " +
+                             (target == ExportTarget::Folder ? "Ordner: " : "Datei: ") + shown + " exportiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
   if (!result.cleaned.empty()) app.Message(CleanedText(result.cleaned), MbIconInformation | MbOk);
   if (!result.lost.empty()) app.screen.DisplayMessageUtf8(kWindowTitle, LostText(result.lost), MbIconInformation | MbOk);

@@ -32,7 +32,9 @@ std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t s
 void FinishImport(App& app, std::int64_t stored);
 // The menu's way of an export to `path`: `write` in the progress window, then
 // the outcome and any notices.
-void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write);
+enum class ExportTarget { File, Folder };
+void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write,
+               ExportTarget target = ExportTarget::File);
 // "Import nicht möglich: Die Datei [...] kann nicht gelesen werden." with the reason.
 std::string UnreadableFileText(const std::string& file, const std::string& why);
 

@@ -1,6 +1,7 @@
 #include "exchange/TableExchange.h"
 
 #include "exchange/Backup.h"
+#include "exchange/MarkdownExport.h"
 #include "exchange/SafeFile.h"
 #include "exchange/TableCore.h"
 #include "storage/Cp1252.h"
@@ -33,6 +34,11 @@ bool EndsWithCsv(const std::string& path) {
   return tail == ".csv";
 }
 
+std::string ShownPathWithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 // The user's answer as a separator; 0 when it is none of the three.
 char SeparatorOf(const std::string& answer) {
   if (answer == ";" || answer == ",") return answer[0];
@@ -52,6 +58,33 @@ void ExportTableTo(App& app, const std::string& path) {
     return;
   }
   RunExport(app, path, [&](BackupObserver& observer) { return ExportTable(app.db, path, separator, observer); });
+}
+
+std::string FolderExistsQuestion(const std::string& shown) {
+  return "Den Ordner [" + shown + "] gibt es schon.\r\n"
+         "Soll er durch den neuen ersetzt werden? Alles, was er enth\xE4lt, geht dabei verloren.\r\n\r\n"
+         "Nein: Der Ordner bleibt unver\xE4ndert, und es wird nichts exportiert.";
+}
+
+std::string NotAFolderText(const std::string& shown) {
+  return "Unter dem Namen [" + shown + "] gibt es schon eine Datei.\r\n"
+         "Der Markdown-Ordner braucht einen eigenen Namen; es wurde nichts exportiert.";
+}
+
+void ExportMarkdownTo(App& app, const std::string& path) {
+  const std::string shown = ShownFileName(path);
+  bool replace = false;
+  const std::int64_t size = app.platform.FileSize(path);
+  if (size == -2) {
+    if (app.Message(FolderExistsQuestion(shown), MbIconWarning | MbYesNo | MbDefaultSecond) != ResultYes) return;
+    replace = true;
+  } else if (size >= 0) {
+    app.Message(NotAFolderText(shown), MbIconWarning | MbOk);
+    return;
+  }
+  RunExport(
+      app, path, [&](BackupObserver& observer) { return ExportMarkdown(app.db, path, replace, observer); },
+      ExportTarget::Folder);
 }
 
 // The start question: what was found and what will happen. Unknown columns
@@ -80,7 +113,10 @@ std::string UnstorableText(const std::vector<LostInRow>& lost) {
 void ExportForOtherPrograms(App& app) {
   const std::string path = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
   if (path.empty()) return;
-  ExportTableTo(app, path);
+  // The requester gives the name only, not the type chosen: a table is
+  // what ends in ".csv", anything else names the folder.
+  if (EndsWithCsv(path)) ExportTableTo(app, path);
+  else ExportMarkdownTo(app, ShownPathWithoutSlash(path));
 }
 
 void ImportTable(App& app) {
