@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "exchange/BackupCore.h"
+#include "exchange/MarkdownExport.h"
+#include "exchange/TableCore.h"
 #include "exchange/SafeFile.h"
 #include "exchange/SafetyCopy.h"
 #include "exchange/pack/Pack.h"
@@ -31,7 +33,10 @@ enum ExitCode : int { kSuccess = 0, kFailed = 1, kUsage = 2, kProgramRunning = 3
 const char kHelp[] =
     "Aufruf:\n"
     "  lorvik-backup export DATEI\n"
+    "  lorvik-backup export --table DATEI [--separator ZEICHEN]\n"
+    "  lorvik-backup export --markdown ORDNER\n"
     "  lorvik-backup import DATEI [--separator ZEICHEN] [--ohne-sicherung]\n"
+    "  lorvik-backup import --table DATEI [--ohne-sicherung] [--mit-fragezeichen]\n"
     "  lorvik-backup --help | --version\n"
     "\n"
     "Sichert alle Datensätze der Lorvik-Datenbank in eine Datei oder liest eine\n"
@@ -48,6 +53,20 @@ const char kHelp[] =
     "        (--ohne-sicherung lässt sie weg). --separator gilt für CSV-Dateien:\n"
     "        genau ein Zeichen, das Windows-1252 kennt (Vorgabe \";\"). Zeilen mit\n"
     "        unzulässiger ID werden gemeldet und übersprungen.\n"
+    "\n"
+    "Für andere Programme (die CSV-Datei oben bleibt, wie sie ist):\n"
+    "export --table     schreibt eine Tabelle für Tabellenkalkulationen: UTF-8 mit\n"
+    "        Byte-Order-Mark, Kopfzeile ID;Schlagworte;Titel;Autoren;Quellen;Inhalt;\n"
+    "        Gelöscht;Zeitstempel, Felder in Anführungszeichen, wo nötig, Texte\n"
+    "        unverändert. --separator: \";\" (Vorgabe), \",\" oder Tab (\"tab\").\n"
+    "export --markdown  schreibt einen Ordner mit einer Markdown-Datei je Datensatz\n"
+    "        (mit YAML-Kopf, Verweise @ID: als Links) und index.md. Einen\n"
+    "        vorhandenen Ordner dieses Namens lässt es unverändert.\n"
+    "import --table     liest eine solche Tabelle oder eine selbst gemachte ein:\n"
+    "        Kodierung, Trennzeichen und Spalten (deutsche oder englische Namen)\n"
+    "        werden erkannt; ohne Spalte ID wird nichts gelesen. Zeichen, die\n"
+    "        Windows-1252 nicht kennt, werden genannt, und es wird nichts\n"
+    "        importiert; --mit-fragezeichen speichert sie als \"?\".\n"
     "\n"
     "Die Datenbank LorvikDB.LVB liegt im Programmordner: $LORVIK_HOME, sonst der\n"
     "Ordner des Programms, wenn er beschreibbar ist, sonst ~/.local/share/Lorvik.\n"
@@ -99,6 +118,7 @@ class ConsoleProgress : public BackupObserver {
     open_ = true;
   }
   bool RowRefused(const std::string& error) override {
+    ++refused_;
     End();
     Say(stderr, "\xDC" "bersprungen: " + error);
     return true;
@@ -107,16 +127,24 @@ class ConsoleProgress : public BackupObserver {
     if (open_) std::fputc('\n', stderr);
     open_ = false;
   }
+  std::int64_t Refused() const { return refused_; }
 
  private:
   std::string title_;
   std::int64_t steps_ = 1;
   std::int64_t shown_ = -1;
   bool open_ = false;
+  std::int64_t refused_ = 0;
 };
+
+enum class Exchange { Backup, Table, Markdown };
 
 struct Options {
   std::string command, file;
+  Exchange exchange = Exchange::Backup;
+  bool separatorGiven = false;
+  bool questionMarks = false;  // store characters Windows-1252 lacks as '?'
+
   std::string separator = ";";  // as typed, in the locale's encoding
   char separatorByte = ';';     // the Windows-1252 character it stands for
   bool safetyCopy = true;
@@ -164,15 +192,36 @@ bool ParseArguments(int argc, char** argv, Options& o) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--separator" && i + 1 < args.size()) o.separator = args[++i];
-    else if (a.rfind("--separator=", 0) == 0) o.separator = a.substr(12);
+    if (a == "--separator" && i + 1 < args.size()) o.separator = args[++i], o.separatorGiven = true;
+    else if (a.rfind("--separator=", 0) == 0) o.separator = a.substr(12), o.separatorGiven = true;
     else if (a == "--ohne-sicherung") o.safetyCopy = false;
+    else if (a == "--mit-fragezeichen") o.questionMarks = true;
+    else if (a == "--table" && o.exchange == Exchange::Backup) o.exchange = Exchange::Table;
+    else if (a == "--markdown" && o.exchange == Exchange::Backup) o.exchange = Exchange::Markdown;
     else if (o.command.empty()) o.command = a;
     else if (o.file.empty()) o.file = a;
     else return false;
   }
   if (o.command != "export" && o.command != "import") return false;
-  if (o.file.empty() || (o.command == "export" && (o.separator != ";" || !o.safetyCopy))) return false;
+  if (o.file.empty()) return false;
+  if (o.questionMarks && !(o.command == "import" && o.exchange == Exchange::Table)) return false;
+  switch (o.exchange) {
+    case Exchange::Backup: return o.command == "import" || (o.separator == ";" && o.safetyCopy);
+    // The table's own separator is found in its header row.
+    case Exchange::Table: return o.command == "export" ? o.safetyCopy : !o.separatorGiven;
+    case Exchange::Markdown: return o.command == "export" && !o.separatorGiven && o.safetyCopy;
+  }
+  return false;
+}
+
+// A table's separator: ";", "," or Tab (typed as a tab or as "tab").
+bool TakeTableSeparator(Options& o) {
+  std::string lower = o.separator;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (lower == "tab" || lower == "\t") o.separatorByte = '\t';
+  else if (o.separator == ";" || o.separator == ",") o.separatorByte = o.separator[0];
+  else return false;
   return true;
 }
 
@@ -198,6 +247,83 @@ int Export(Database& db, std::string path) {
                  LostCharactersLine(lost).c_str());
   Say(stdout, std::to_string(r.count) + " Datens\xE4tze in Datei: " + ShownFileName(path) + " exportiert");
   return kSuccess;
+}
+
+int ExportForOthers(Database& db, const Options& o) {
+  const bool table = o.exchange == Exchange::Table;
+  std::error_code ec;
+  if (!table && std::filesystem::symlink_status(o.file, ec).type() != std::filesystem::file_type::not_found) {
+    Say(stderr, "Export nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
+                    " gibt es schon; es bleibt unver\xE4ndert. Bitte einen neuen Ordnernamen angeben.");
+    return kFailed;
+  }
+  ConsoleProgress progress;
+  const ExportResult r = table ? ExportTable(db, o.file, o.separatorByte, progress)
+                               : ExportMarkdown(db, o.file, false, progress);
+  progress.End();
+  if (r.status == ExportStatus::NoRecords) {
+    Say(stderr, "Die Datenbank enth\xE4lt keine Datens\xE4tze; es wurde nichts exportiert.");
+    return kFailed;
+  }
+  if (r.status == ExportStatus::Failed) {
+    Say(stderr, "Export fehlgeschlagen: " + Utf8ToCp1252(o.file) + ": " + r.error +
+                    (table ? " (eine vorhandene Datei ist unver\xE4ndert)" : " (ein vorhandener Ordner ist unver\xE4ndert)"));
+    return kFailed;
+  }
+  for (const LostInRecord& lost : r.lost)
+    std::fprintf(stderr, "Hinweis: Zeichen ohne Windows-1252-Entsprechung als ? geschrieben: %s\n",
+                 LostCharactersLine(lost).c_str());
+  Say(stdout, std::to_string(r.count) + " Datens\xE4tze in " + (table ? "Datei: " : "Ordner: ") +
+                  ShownFileName(o.file) + " exportiert");
+  return kSuccess;
+}
+
+int ImportTableFile(Database& db, const std::string& programDir, const Options& o) {
+  std::string data, why;
+  if (!ReadWholeFile(o.file, data, why)) {
+    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+    return kFailed;
+  }
+  const TableCheck check = CheckTable(data);
+  if (check.status == TableCheckStatus::NoIdColumn) {
+    Say(stderr, kNoIdColumn);
+    return kFailed;
+  }
+  Say(stderr, "Gelesen als " + TableReadAsText(check) + ", " + std::to_string(check.rows) + " Zeilen.");
+  if (!check.header.unknown.empty()) Say(stderr, "Hinweis: " + UnknownColumnsText(check.header.unknown));
+  if (!check.lost.empty()) {
+    Say(stderr, o.questionMarks ? "Diese Zeichen kennt Windows-1252 nicht; sie werden als ? gespeichert:"
+                                : "Diese Zeichen kennt Windows-1252 nicht:");
+    for (const LostInRow& row : check.lost) std::fprintf(stderr, "  %s\n", LostInRowLine(row).c_str());
+    if (!o.questionMarks) {
+      Say(stderr, "Es wurde nichts importiert (--mit-fragezeichen speichert sie als ?).");
+      return kFailed;
+    }
+  }
+  SystemClock clock;
+  ConsoleProgress progress;
+  if (o.safetyCopy) {
+    const SafetyCopyResult copy = WriteSafetyCopy(db, clock, programDir, SafetyKind::Import, progress);
+    progress.End();
+    if (!copy.ok) {
+      Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
+                      "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
+      return kFailed;
+    }
+    if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
+  }
+  RecordImporter importer(db, clock, progress);
+  bool kept;
+  {
+    Database::Batch batch(db);
+    progress.Begin("Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()));
+    ImportTableRows(db, importer, data, check, progress);
+    progress.End();
+    kept = batch.Commit();
+  }
+  if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
+  Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
+  return kept && progress.Refused() == 0 ? kSuccess : kFailed;
 }
 
 int Import(Database& db, const std::string& programDir, const Options& o) {
@@ -271,11 +397,16 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stderr);
     return kUsage;
   }
-  if (o.command == "import" && o.separator.empty()) {
+  if (o.exchange == Exchange::Table && o.command == "export" && !TakeTableSeparator(o)) {
+    std::fprintf(stderr, "Unzulässiges Trennzeichen [%s]: Eine Tabelle trennt mit \";\", \",\" oder Tab.\n",
+                 o.separator.c_str());
+    return kUsage;
+  }
+  if (o.exchange == Exchange::Backup && o.command == "import" && o.separator.empty()) {
     Say(stderr, "Es wurde kein Trennzeichen angegeben.");
     return kUsage;
   }
-  if (o.command == "import" && !TakeSeparator(o)) {
+  if (o.exchange == Exchange::Backup && o.command == "import" && !TakeSeparator(o)) {
     // The argument is shown as it was typed, in the terminal's own encoding.
     std::fprintf(stderr,
                  "Unzulässiges Trennzeichen [%s]: Es muss genau ein Zeichen sein, das Windows-1252 kennt.\n",
@@ -300,8 +431,12 @@ int main(int argc, char** argv) {
   Database db(&errors);
   if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
   EnsureLookupIndexes(db);
-  const int code = o.command == "export" ? Export(db, o.file)
-                                         : Import(db, programFolder, o);
+  int code;
+  if (o.exchange != Exchange::Backup) {
+    code = o.command == "export" ? ExportForOthers(db, o) : ImportTableFile(db, programFolder, o);
+  } else {
+    code = o.command == "export" ? Export(db, o.file) : Import(db, programFolder, o);
+  }
   db.Close();
   return code;
 }

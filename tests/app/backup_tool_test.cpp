@@ -185,6 +185,70 @@ TEST_F(BackupTool, HelpAndWrongCalls) {
   EXPECT_FALSE(std::filesystem::exists(Home() + lorvik::kDatabaseFile));
 }
 
+TEST_F(BackupTool, TableAndMarkdownForOtherPrograms) {
+  MakeDatabase();
+  ToolRun r = Tool({"export", "--table", Root() + "t.csv", "--separator", "tab"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze in Datei: t.csv exportiert\n");
+  const std::string table = ReadFile(Root() + "t.csv");
+  EXPECT_EQ(table.substr(0, 24), "\xEF\xBB\xBFID\tSchlagworte\tTitel\t");
+  EXPECT_NE(table.find("\"Zeile 1\r\nZeile 2\""), std::string::npos);
+  {  // Change a record, then take the table back.
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    db.Exec("UPDATE KXDATA SET SYNOPSIS = 'anders', DEL = 1 WHERE ID = '2003-002'");
+    db.Close();
+  }
+  r = Tool({"import", "--table", Root() + "t.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze importiert\n");
+  EXPECT_NE(r.err.find("Gelesen als UTF-8, Trennzeichen Tabulator, 3 Zeilen."), std::string::npos) << r.err;
+  {
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    EXPECT_EQ(db.SelectValue("SYNOPSIS", "ID", "2003-002"), "Zeile 1\r\nZeile 2");
+    EXPECT_EQ(db.SelectValue("DEL", "ID", "2003-002"), "0");
+    EXPECT_EQ(db.SelectValue("DEL", "ID", "2003-003"), "1");
+    db.Close();
+  }
+  r = Tool({"export", "--markdown", Root() + "md"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze in Ordner: md exportiert\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(Root() + "md/index.md"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Root() + "md/2003-002.md"));
+  std::ofstream(Root() + "md/eigenes.txt") << "bleibt";
+  r = Tool({"export", "--markdown", Root() + "md"});  // never merged into
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("gibt es schon"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(Root() + "md/eigenes.txt"), "bleibt");
+
+  std::ofstream(Root() + "cjk.csv", std::ios::binary) << "ID;Titel\r\nC-1;\xE4\xB8\xAD\r\n";
+  r = Tool({"import", "--table", Root() + "cjk.csv"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Zeile 2 [C-1]: \xE4\xB8\xAD U+4E2D"), std::string::npos) << r.err;
+  r = Tool({"import", "--table", Root() + "cjk.csv", "--mit-fragezeichen"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::ofstream(Root() + "noid.csv", std::ios::binary) << "Titel;Inhalt\r\nx;y\r\n";
+  r = Tool({"import", "--table", Root() + "noid.csv"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("keine Spalte \"ID\""), std::string::npos) << r.err;
+
+  for (std::vector<std::string> wrong : std::vector<std::vector<std::string>>{
+           {"import", "--table", "x.csv", "--separator", ","},
+           {"import", "--markdown", "md"},
+           {"export", "--markdown", "md", "--separator", ";"},
+           {"export", "--table", "x.csv", "--mit-fragezeichen"},
+           {"export", "--table", "--markdown", "x"},
+           {"export", "--table", "x.csv", "--separator", "|"},
+       })
+    EXPECT_EQ(Tool(wrong).code, 2) << wrong[1] << " " << wrong.back();
+  r = Tool({"--help"});
+  for (const char* line : {"lorvik-backup export --table DATEI [--separator ZEICHEN]",
+                           "lorvik-backup export --markdown ORDNER",
+                           "lorvik-backup import --table DATEI [--ohne-sicherung] [--mit-fragezeichen]"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
 TEST_F(BackupTool, WithoutLorvikHomeItLooksBesideTheProgram) {
   // Both executables are built into one folder, as they are installed side by
   // side, so the executable's-folder rule gives both the same program folder.
