@@ -1,6 +1,8 @@
 // Figures for backups of a large file: LVX export and import of 100,000
 // records with 2 KB texts (records per second each way, and the peak memory
 // against the backup's unpacked size), and the import of 100,000 CSV rows.
+// Beside them, on the same records, the formats for other programs: the
+// spreadsheet table both ways and the Markdown folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 
 #include "bench_support.h"
 #include "exchange/BackupCore.h"
+#include "exchange/MarkdownExport.h"
+#include "exchange/TableCore.h"
 #include "exchange/SafeFile.h"
 #include "exchange/pack/Pack.h"
 #include "storage/Database.h"
@@ -197,18 +201,104 @@ struct RemoveFilesAtExit {
   RemoveFilesAtExit() { WorkDir(); }  // made first, so the folder's name outlives this
   ~RemoveFilesAtExit() {
     std::error_code ec;
-    for (const char* name : {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB"})
+    for (const char* name :
+         {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB", "table.csv"})
       fs::remove(WorkDir() / name, ec);
+    fs::remove_all(WorkDir() / "markdown", ec);
   }
 } removeFilesAtExit;
 
 void BM_LvxImport(benchmark::State& state) { BM_Import<BackupFormat::Lvx>(state); }
 void BM_CsvImport(benchmark::State& state) { BM_Import<BackupFormat::Csv>(state); }
 
+const std::string& TableFile() {
+  static const std::string file = (WorkDir() / "table.csv").string();
+  return file;
+}
+
+void BM_TableExport(benchmark::State& state) {
+  SourceDatabase();
+  std::int64_t written = 0;
+  long long baseline = 0;
+  for (auto _ : state) {
+    Database db(nullptr);
+    db.Open(SourceDatabase());
+    NullObserver quiet;
+    baseline = ResidentBytes();
+    ResetPeak();
+    written += ExportTable(db, TableFile(), ';', quiet).count;
+    db.Close();
+  }
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+  ReportMemory(state, baseline, fs::file_size(TableFile()));
+}
+
+// The whole import as the menu runs it: the check that reads every row once,
+// then the rows stored in one transaction.
+void BM_TableImport(benchmark::State& state) {
+  if (!fs::exists(TableFile())) {
+    Database db(nullptr);
+    db.Open(SourceDatabase());
+    NullObserver quiet;
+    ExportTable(db, TableFile(), ';', quiet);
+    db.Close();
+  }
+  const std::string target = (WorkDir() / "import.LVB").string();
+  FixedClock clock;
+  NullObserver quiet;
+  std::int64_t stored = 0;
+  std::size_t bytes = 1;
+  long long baseline = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(EmptyDatabase(), target, fs::copy_options::overwrite_existing);
+    Database db(nullptr);
+    db.Open(target);
+    baseline = ResidentBytes();
+    ResetPeak();
+    state.ResumeTiming();
+    std::string text, why;
+    ReadWholeFile(TableFile(), text, why);
+    bytes = text.size();
+    const TableCheck check = CheckTable(text);
+    RecordImporter importer(db, clock, quiet);
+    {
+      Database::Batch batch(db);
+      ImportTableRows(db, importer, text, check, quiet);
+      batch.Commit();
+    }
+    stored += importer.Stored();
+    db.Close();
+  }
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+  ReportMemory(state, baseline, bytes);
+}
+
+void BM_MarkdownExport(benchmark::State& state) {
+  SourceDatabase();
+  const fs::path folder = WorkDir() / "markdown";
+  std::int64_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    Database db(nullptr);
+    db.Open(SourceDatabase());
+    NullObserver quiet;
+    state.ResumeTiming();
+    written += ExportMarkdown(db, folder.string(), false, quiet).count;
+    db.Close();
+  }
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LvxExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LvxImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TableExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TableImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MarkdownExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();
