@@ -306,6 +306,16 @@ TEST_F(TableTest, RefusedRowsNameTheirLineAndStart) {
   EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"), (std::vector<std::string>{"2003-001"}));
 }
 
+TEST_F(TableTest, CancelAtARefusedRowStopsAndKeepsTheRowsBefore) {
+  t.Put("2003-009", "vorher");
+  Spit(Path("stop.csv"), "ID;Titel\r\n2003-001;eins\r\nX;zwei\r\n2003-003;drei\r\n");
+  ImportFrom("stop.csv", {1, 2});  // start: OK; the refusal: Cancel
+  EXPECT_EQ(Refusals(), (std::vector<std::string>{"Zeile 3 [X;zwei]: Unzul\xE4ssige ID: [X]"}));
+  EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"), (std::vector<std::string>{"2003-001", "2003-009"}));
+  EXPECT_FALSE(std::filesystem::is_empty(Path("Sicherungen")));  // the safety copy came first
+  EXPECT_EQ(s.progress.back().texts.back(), "1 Datens\xE4tze importiert");
+}
+
 TEST_F(TableTest, UnstorableCharactersAreNamedAndStoredAsQuestionMarksOnlyWhenAgreed) {
   Spit(Path("cjk.csv"), "ID;Titel\r\n2003-005;\xE4\xB8\xAD und \xC5\x82\r\n2003-006;ok\r\n");
   ImportFrom("cjk.csv", {1, 2});  // start: OK; characters: Cancel
