@@ -267,7 +267,8 @@ int ExportForOthers(Database& db, const Options& o) {
   }
   if (r.status == ExportStatus::Failed) {
     Say(stderr, "Export fehlgeschlagen: " + Utf8ToCp1252(o.file) + ": " + r.error +
-                    (table ? " (eine vorhandene Datei ist unver\xE4ndert)" : " (ein vorhandener Ordner ist unver\xE4ndert)"));
+                    (table ? " (eine vorhandene Datei ist unver\xE4ndert)"
+                           : " (ein vorhandener Ordner ist unver\xE4ndert)"));
     return kFailed;
   }
   for (const LostInRecord& lost : r.lost)

@@ -121,7 +121,8 @@ bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view by
   std::vector<std::string> fields;
   rows.Next(fields);  // the header
   const TableHeader& h = check.header;
-  const std::string restore = "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
+  const std::string restore =
+      "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
   const auto field = [&](TableColumn c) { return TableFieldText(RawField(fields, h, c), check.encoding); };
   for (RowStatus status; (status = rows.Next(fields)) != RowStatus::End;) {
     observer.Step(static_cast<std::int64_t>(rows.Position()));

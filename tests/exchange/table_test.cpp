@@ -363,7 +363,8 @@ TEST_F(TableTest, ADismissedOrUnknownSeparatorWritesNothing) {
   ExportTo("a.csv", "|");
   EXPECT_FALSE(std::filesystem::exists(Path("a.csv")));
   ASSERT_EQ(s.messages.size(), 1u);
-  EXPECT_EQ(s.messages[0].text, "Als Trennzeichen sind nur \";\", \",\" und Tab m\xF6glich.\r\nEs wurde nichts exportiert.");
+  EXPECT_EQ(s.messages[0].text,
+            "Als Trennzeichen sind nur \";\", \",\" und Tab m\xF6glich.\r\nEs wurde nichts exportiert.");
 }
 
 }  // namespace
