@@ -29,6 +29,12 @@ bool BlankRow(const std::vector<std::string>& fields) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool ValidDeletedMark(const std::string& value) { return value.empty() || value == "0" || value == "1"; }
 
 }  // namespace
@@ -104,8 +110,13 @@ TableCheck CheckTable(std::string_view bytes) {
     ++check.rows;
     if (check.encoding != TableEncoding::Utf8) continue;
     LostInRow lost;
-    for (std::size_t k = 0; k < kTableColumns; ++k)
-      TableFieldText(RawField(fields, check.header, static_cast<TableColumn>(k)), check.encoding, &lost.characters);
+    for (std::size_t k = 0; k < kTableColumns; ++k) {
+      // Only the characters are wanted here, not the converted text.
+      const std::string_view raw = RawField(fields, check.header, static_cast<TableColumn>(k));
+      if (IsAscii(raw)) continue;
+      for (char32_t c : CharactersWithoutCp1252(raw))
+        if (lost.characters.find(c) == std::u32string::npos) lost.characters.push_back(c);
+    }
     if (lost.characters.empty()) continue;
     lost.line = rows.Line();
     lost.id = TrimBlanks(TableFieldText(RawField(fields, check.header, TableColumn::Id), check.encoding));

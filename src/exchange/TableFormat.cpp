@@ -1,5 +1,7 @@
 #include "exchange/TableFormat.h"
 
+#include <algorithm>
+
 #include "storage/Cp1252.h"
 
 namespace lorvik {
@@ -140,6 +142,14 @@ char DetectSeparator(std::string_view body) {
   return kTableSeparators[best];
 }
 
+void TableRows::CountLines(std::size_t from, std::size_t to) {
+  const std::string_view chunk = body_.substr(from, to - from);
+  line_ += std::count(chunk.begin(), chunk.end(), '\n');
+  // A lone CR is a line break too; CR LF counted once, at its LF.
+  for (std::size_t cr = chunk.find('\r'); cr != std::string_view::npos; cr = chunk.find('\r', cr + 1))
+    if (from + cr + 1 >= body_.size() || body_[from + cr + 1] != '\n') ++line_;
+}
+
 void TableRows::EndOfLine(std::size_t& at) {
   if (body_[at] == '\r' && at + 1 < body_.size() && body_[at + 1] == '\n') ++at;
   ++at;
@@ -161,8 +171,7 @@ RowStatus TableRows::Next(std::vector<std::string>& fields) {
       for (;;) {
         const std::size_t q = body_.find('"', at);
         const std::size_t stop = q == std::string_view::npos ? n : q;
-        for (std::size_t i = at; i < stop; ++i)
-          if (body_[i] == '\n' || (body_[i] == '\r' && (i + 1 >= n || body_[i + 1] != '\n'))) ++line_;
+        CountLines(at, stop);
         f.append(body_, at, stop - at);
         if (q == std::string_view::npos) {
           pos_ = n;

@@ -65,6 +65,7 @@ class TableRows {
 
  private:
   void EndOfLine(std::size_t& at);
+  void CountLines(std::size_t from, std::size_t to);  // the line breaks inside a quoted field
   std::string_view body_;
   char separator_;
   std::size_t pos_ = 0, rowStart_ = 0;
