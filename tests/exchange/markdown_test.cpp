@@ -9,6 +9,7 @@
 #include "BackupTestSupport.h"
 #include "exchange/MarkdownExport.h"
 #include "exchange/TableExchange.h"
+#include "files/ReplacingFolder.h"
 
 using namespace lorvik;
 using namespace lorvik::test;
@@ -79,6 +80,25 @@ TEST(MarkdownFormat, ReferencesToExistingRecordsBecomeLinks) {
             "deleted: true\ntimestamp: \"20030620-143005\"\n---\n\n"
             "Siehe [@ID:2003-001](2003-001.md) und @ID:2003-009,\n"
             "auch @ID:2003-001. und ([@ID:2003-001](2003-001.md))\nEnde @ID:\n");
+}
+
+TEST(ReplacingFolderTest, AFolderMadeMeanwhileIsNeverMergedInto) {
+  TempDir dir;
+  const std::string target = dir.Path() + "out";
+  ReplacingFolder folder;
+  ASSERT_TRUE(folder.Open(target));
+  ASSERT_TRUE(folder.Write("a.md", "neu"));
+  fs::create_directory(target);  // someone else takes the name before the commit
+  Spit(target + "/b.md", "fremd");
+  EXPECT_FALSE(folder.Commit(false));
+  EXPECT_EQ(folder.ErrorNumber(), EEXIST);
+  EXPECT_EQ(Names(target), (std::set<std::string>{"b.md"}));
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out"}));  // the temporary folder is gone
+  // Names that would leave the folder are refused.
+  ReplacingFolder other;
+  ASSERT_TRUE(other.Open(dir.Path() + "zwei"));
+  EXPECT_FALSE(other.Write("../x.md", "x"));
+  EXPECT_FALSE(fs::exists(dir.Path() + "x.md"));
 }
 
 struct MarkdownTest : ::testing::Test {
