@@ -12,6 +12,7 @@ namespace {
 const char kExportTitle[] = "Exportieren f\xFCr andere Programme";
 const char kExportProposal[] = "Lorvik-Tabelle.csv";
 const char kExportFilter[] = "Tabelle (*.csv)|*.csv|Markdown-Ordner|*";
+constexpr int kMarkdownType = 1;  // the second type of kExportFilter
 const char kSeparatorTitle[] = "Trennzeichen der Tabelle";
 const char kSeparatorPrompt[] = "Welches Trennzeichen soll die Tabelle haben? (; , oder Tab)";
 const char kBadSeparator[] =
@@ -111,12 +112,23 @@ std::string UnstorableText(const std::vector<LostInRow>& lost) {
 }  // namespace
 
 void ExportForOtherPrograms(App& app) {
-  const std::string path = app.screen.SaveFileRequester(kExportTitle, kExportProposal, kExportFilter);
-  if (path.empty()) return;
-  // The requester gives the name only, not the type chosen: a table is
-  // what ends in ".csv", anything else names the folder.
-  if (EndsWithCsv(path)) ExportTableTo(app, path);
-  else ExportMarkdownTo(app, ShownPathWithoutSlash(path));
+  std::string path;
+  int type = 0;
+  for (;;) {
+    const std::string typed =
+        app.screen.SaveFileRequesterWithType(kExportTitle, kExportProposal, kExportFilter, type);
+    if (typed.empty()) return;
+    path = typed;
+    if (type == kMarkdownType && !EndsWithCsv(path)) {
+      ExportMarkdownTo(app, ShownPathWithoutSlash(path));
+      return;
+    }
+    // A table gets ".csv" when its name lacks it; that names another file,
+    // which must not be replaced unasked either. No: choose again.
+    if (!EndsWithCsv(path)) path += ".csv";
+    if (path == typed || !app.platform.FileExists(path) || app.screen.ConfirmReplace(kExportTitle, path)) break;
+  }
+  ExportTableTo(app, path);
 }
 
 void ImportTable(App& app) {

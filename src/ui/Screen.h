@@ -168,6 +168,14 @@ class Screen {
                                         const std::string& pattern) = 0;
   virtual std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) = 0;
+  // The save requester for a choice of file types: `chosenType` gets the
+  // place (from 0) of the type the user had picked in `pattern`. A screen
+  // that cannot tell gives the first.
+  virtual std::string SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,
+                                                const std::string& pattern, int& chosenType) {
+    chosenType = 0;
+    return SaveFileRequester(title, defaultFile, pattern);
+  }
   // The save requester's own question whether an existing file (path as the
   // file system spells it) is to be replaced, in the toolkit's words, under the
   // requester's title; true for yes. For a name the program completes after

@@ -109,6 +109,7 @@ struct MarkdownTest : ::testing::Test {
   std::string Path(const std::string& name) { return t.dir.Path() + name; }
   void ExportTo(const std::string& name, std::deque<int> answers = {}) {
     s.fileAnswers.push_back(Path(name));
+    s.fileTypeAnswers.push_back(1);  // "Markdown-Ordner"
     s.messageAnswers = std::move(answers);
     ExportForOtherPrograms(app);
   }

@@ -355,6 +355,22 @@ TEST_F(TableTest, AFailedExportLeavesTheOldFileAsItWas) {
   EXPECT_EQ(names(), before);  // no half-written file left behind
 }
 
+TEST_F(TableTest, TheTableTypeGivesANameWithoutCsvItsEnding) {
+  t.Put("2003-001", "x");
+  Spit(Path("daten.csv"), "alt");
+  s.fileAnswers = {Path("daten"), Path("neu")};
+  s.fileTypeAnswers = {0, 0};
+  s.replaceAnswers = {false};  // "daten.csv" exists: no, choose again
+  s.inputAnswers.push_back(std::string(";"));
+  ExportForOtherPrograms(app);
+  EXPECT_EQ(Slurp(Path("daten.csv")), "alt");
+  EXPECT_EQ(Slurp(Path("neu.csv")).substr(0, 5), "\xEF\xBB\xBFID");
+  EXPECT_FALSE(std::filesystem::exists(Path("neu")));
+  ASSERT_EQ(s.fileRequests.size(), 2u);
+  EXPECT_EQ(s.fileRequests[0],
+            "save|Exportieren f\xFCr andere Programme|Lorvik-Tabelle.csv|Tabelle (*.csv)|*.csv|Markdown-Ordner|*");
+}
+
 TEST_F(TableTest, ADismissedOrUnknownSeparatorWritesNothing) {
   t.Put("2003-001", "x");
   s.fileAnswers.push_back(Path("a.csv"));

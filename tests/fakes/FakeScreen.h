@@ -79,6 +79,7 @@ class FakeScreen : public Screen {
   std::deque<std::optional<std::string>> inputAnswers;
   std::deque<std::optional<FontSpec>> fontAnswers;
   std::deque<std::string> fileAnswers;
+  std::deque<int> fileTypeAnswers;  // the file type picked in a save requester; none left: the first
   std::deque<IdFormatChoice> idFormatAnswers;
   std::vector<std::string> idFormatSamples;  // samples the dialog showed
 
@@ -149,6 +150,12 @@ class FakeScreen : public Screen {
     const bool yes = replaceAnswers.front();
     replaceAnswers.pop_front();
     return yes;
+  }
+  std::string SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern, int& chosenType) override {
+    chosenType = fileTypeAnswers.empty() ? 0 : fileTypeAnswers.front();
+    if (!fileTypeAnswers.empty()) fileTypeAnswers.pop_front();
+    return SaveFileRequester(title, defaultFile, pattern);
   }
   std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;

@@ -98,6 +98,8 @@ class QtScreen : public QObject, public Screen {
   bool ChooseFont(FontSpec& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
+  std::string SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,
+                                        const std::string& pattern, int& chosenType) override;
   std::string SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
   bool ConfirmReplace(const std::string& title, const std::string& path) override;

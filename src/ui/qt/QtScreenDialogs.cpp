@@ -2,6 +2,8 @@
 // dialog, the progress window and the record sheet viewer.
 #include "ui/qt/QtWidgets.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -139,6 +141,17 @@ std::string QtScreen::SaveFileRequester(const std::string& title, const std::str
   return QFile::encodeName(
              QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
       .toStdString();
+}
+
+std::string QtScreen::SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,
+                                                const std::string& pattern, int& chosenType) {
+  ModalScope modal(*this);
+  const QString filters = QtFileFilter(pattern);
+  QString selected;
+  const QString path =
+      QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), filters, &selected);
+  chosenType = std::max<int>(0, static_cast<int>(filters.split(QStringLiteral(";;")).indexOf(selected)));
+  return QFile::encodeName(path).toStdString();
 }
 
 bool QtScreen::ConfirmReplace(const std::string& title, const std::string& path) {
