@@ -1,7 +1,9 @@
 #include "files/ReplacingFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "files/FileError.h"
 #include "files/Interrupted.h"
+#include "files/StaleTemps.h"
 
 namespace lorvik {
 namespace {
@@ -41,6 +45,41 @@ void RemoveTree(const std::string& path) {
   std::filesystem::remove_all(path, ec);
 }
 
+timespec Now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+// Taken before main(): no temporary folder of this process can be older.
+const timespec kProcessStart = Now();
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The temporary folders a killed export left in `folder`: ours by name and
+// owner, older than this process, and no writer holds their lock any more.
+void RemoveStaleFolders(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.substr(0, kTempFilePrefix.size()) != kTempFilePrefix) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !Before(st.st_mtim, kProcessStart)) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(folder + "/" + e->d_name);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  for (const std::string& path : stale) RemoveTree(path);
+}
+
 }  // namespace
 
 ReplacingFolder::~ReplacingFolder() { Discard(); }
@@ -56,6 +95,12 @@ bool ReplacingFolder::Fail(int err) {
 void ReplacingFolder::Discard() {
   if (!temp_.empty()) RemoveTree(temp_);
   temp_.clear();
+  Unlock();
+}
+
+void ReplacingFolder::Unlock() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 bool ReplacingFolder::Open(const std::string& target) {
@@ -64,10 +109,14 @@ bool ReplacingFolder::Open(const std::string& target) {
   std::string trimmed = target;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   target_ = trimmed;
-  // A dot in front keeps a leftover out of the file manager's way; the
-  // target's name makes it recognisable.
-  std::string tmpl = DirectoryOf(target_) + "/." + BaseNameOf(target_).substr(0, 64) + ".tmp-XXXXXX";
+  const std::string parent = DirectoryOf(target_);
+  RemoveStaleFolders(parent);
+  // Named like the temporary files, so a leftover is recognisable and hidden.
+  std::string tmpl = parent + "/" + std::string(kTempFilePrefix) + BaseNameOf(target_).substr(0, 64) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) return Fail(errno);
+  // The lock tells a later clean-up that this folder is still being written.
+  lockFd_ = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX | LOCK_NB);
   // mkdtemp makes a private folder; the result gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -120,6 +169,7 @@ bool ReplacingFolder::Commit(bool replaceExisting) {
   SyncPath(DirectoryOf(target_), O_RDONLY | O_DIRECTORY);
   if (exists) RemoveTree(temp_);
   temp_.clear();
+  Unlock();
   return true;
 }
 

@@ -3,7 +3,8 @@
 // into a temporary folder beside the target and the folder is renamed into
 // place only once complete and on the disk. A folder of the target's name is
 // never merged into: it is replaced whole, and only when the caller says so.
-// Whatever fails, the old folder stays as it was and the temporary one goes.
+// Whatever fails, the old folder stays as it was and the temporary one goes;
+// one a killed process left behind goes at the next export beside it.
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ class ReplacingFolder {
 
  private:
   bool Fail(int err);
+  void Unlock();
   int errno_ = 0;
+  int lockFd_ = -1;  // held on the temporary folder while it is written
   std::string target_, temp_;
 };
 

@@ -1,5 +1,10 @@
 // The Markdown folder: its names, its front matter, its links, checked with an
 // independent renderer, and the folder that is replaced whole or not at all.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -101,6 +106,25 @@ TEST(ReplacingFolderTest, AFolderMadeMeanwhileIsNeverMergedInto) {
   EXPECT_FALSE(fs::exists(dir.Path() + "x.md"));
 }
 
+TEST(ReplacingFolderTest, AFolderAKilledExportLeftGoesAtTheNextOne) {
+  TempDir dir;
+  const std::string stale = dir.Path() + ".lorvik-tmp-out-Ab12Cd";
+  fs::create_directory(stale);
+  Spit(stale + "/a.md", "halb");
+  const std::string fresh = dir.Path() + ".lorvik-tmp-out-Xy34Zw";  // still being written by someone
+  fs::create_directory(fresh);
+  const int lock = ::open(fresh.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  for (const std::string& p : {stale, fresh}) ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+  ReplacingFolder folder;
+  ASSERT_TRUE(folder.Open(dir.Path() + "out"));
+  ASSERT_TRUE(folder.Write("b.md", "neu"));
+  ASSERT_TRUE(folder.Commit(false));
+  ::close(lock);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out", ".lorvik-tmp-out-Xy34Zw"}));
+}
+
 struct MarkdownTest : ::testing::Test {
   TestApp t;
   FakeScreen& s = t.screen;
@@ -175,7 +199,7 @@ TEST_F(MarkdownTest, AnExistingFolderIsReplacedWholeOnlyOnYes) {
   EXPECT_EQ(Names(Path("md")), (std::set<std::string>{"2003-001.md", "index.md"}));
   // Nothing beside the folder stays behind.
   for (const auto& e : fs::directory_iterator(t.dir.Path()))
-    EXPECT_EQ(e.path().filename().string().find(".md.tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".lorvik-tmp-"), std::string::npos) << e.path();
 }
 
 TEST_F(MarkdownTest, AFailedExportLeavesTheOldFolderAndNoTemporaryOne) {
