@@ -24,7 +24,7 @@ enum GadgetEventType : int { PlainClick = 0, RightClick = 1, DoubleClick = 2 };
 struct Event {
   EventKind kind = EventKind::Other;
   int number = 0;
-  int type = 0;
+  GadgetEventType type = PlainClick;
   std::string text;
 };
 

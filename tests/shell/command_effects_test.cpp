@@ -111,7 +111,7 @@ const DispatchCase kCases[] = {
     {"Verweise hierher", EventKind::Menu, PopupReferencesHere,
      [](TestApp& t) {
        t.Put("2004-001", "", "", "", "", "siehe @ID:2003-001");
-       ListRecords(t.app, "", "");
+       ListRecords(t.app, std::nullopt, "");
        t.screen.ClickRow(RecordList, 0);
      },
      [](TestApp& t) {

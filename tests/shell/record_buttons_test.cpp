@@ -32,7 +32,7 @@ TEST(RecordButtons, AnyRefillOfTheListDisablesThemAtOnce) {
     s.SetText(ContentEditor, "@ID:2003-002");
     s.ComboAdd(CategoryCombo, "ID");
     s.SetText(SearchTextField, "2003");
-    ListRecords(t.app, "", "");
+    ListRecords(t.app, std::nullopt, "");
     s.ClickRow(RecordList, 0);  // 2003-001, to which 2003-002 refers
     Turn(t.app, Event{});
     for (int g : {OpenButton, DeleteButton, ShowButton}) ASSERT_TRUE(s.IsEnabled(g)) << g;

@@ -120,7 +120,7 @@ TEST(Settings, ReadInOrderAndMissingStoreReadsAsZeroAndErrorTexts) {
   EXPECT_EQ(store.reads, (std::vector<std::string>{"Hinweis", "Druck", "PBMode", "Schrift_A", "Size_A", "Schrift_D",
                                                     "Size_D", "Schrift_S", "Size_S"}));
   EXPECT_EQ(s.hinweis, 0);
-  EXPECT_EQ(s.sheetTarget, 0);
+  EXPECT_EQ(s.sheetTarget, SheetTarget::Viewer);
   EXPECT_EQ(s.pbMode, 0);
   EXPECT_EQ(s.generalFont, (FontSpec{"Openkey-Error", 0}));
   SaveFontSettings(store, s);
