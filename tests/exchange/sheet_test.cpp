@@ -183,7 +183,7 @@ TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
                               "/lorvik-sheet-escape-" + std::to_string(getpid());
   const std::string escape = "../../../lorvik-sheet-escape-" + std::to_string(getpid());
   for (const std::string& id : {escape, std::string("a/b"), std::string("/etc/y")}) {
-    for (int target : {SheetTarget::TextFile, SheetTarget::HtmlFile}) {
+    for (SheetTarget target : {SheetTarget::TextFile, SheetTarget::HtmlFile}) {
       app.state.settings.hinweis = 1;
       ShowRecordSheet(app, id, target);
     }

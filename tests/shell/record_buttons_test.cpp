@@ -19,8 +19,8 @@ struct Refill {
 TEST(RecordButtons, AnyRefillOfTheListDisablesThemAtOnce) {
   const Refill refills[] = {
       {"ID-Scan", {EventKind::Gadget, IdScanButton, PlainClick, {}}},
-      {"Verweise hierher", {EventKind::Menu, PopupReferencesHere, 0, {}}},
-      {"Listen-Darstellung", {EventKind::Menu, MenuListView, 0, {}}},
+      {"Verweise hierher", {EventKind::Menu, PopupReferencesHere, PlainClick, {}}},
+      {"Listen-Darstellung", {EventKind::Menu, MenuListView, PlainClick, {}}},
       {"Suchen", {EventKind::Gadget, SearchButton, PlainClick, {}}},
   };
   for (const Refill& r : refills) {

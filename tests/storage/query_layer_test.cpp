@@ -414,9 +414,10 @@ TEST(Schema, AFailedLookupCarriesTheEngineCode) {
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), 1);
   EXPECT_EQ(t.screen.messages.size(), 4u);  // two selects and the insert of the first, the select of the second
-  const LookupResult found = RecordLookupText(t.db, LookupFamily::Author, "2003-001");
+  t.Put("2004-001", "Titel", "Goethe, J.");
+  const LookupResult found = RecordLookupText(t.db, LookupFamily::Author, "2004-001");
   ASSERT_TRUE(found);
-  EXPECT_EQ(*found, "Mustermann, Erika");
+  EXPECT_EQ(*found, "Goethe, J.");
 }
 
 TEST(Schema, LookupTextsAreFoundThroughAnIndexAlsoInOlderFiles) {
