@@ -124,6 +124,12 @@ TEST_F(ListTest, SearchShowsTheFieldInTheCombo) {
   s.ComboClear(CategoryCombo);
   for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) s.ComboAdd(CategoryCombo, f);
   s.SetState(CategoryCombo, 1);
+  ListRecords(app, RecordField::Title, "Lorvik");
+  EXPECT_EQ(s.GetText(CategoryCombo), "TITLE");
+  ListRecords(app, RecordField::Id, "2003");
+  EXPECT_EQ(s.GetText(CategoryCombo), "ID");
+  ListRecords(app, RecordField::Authors, "Erika");
+  EXPECT_EQ(s.GetText(CategoryCombo), "AUTHOR");
   ListRecords(app, RecordField::Content, "Programm");
   EXPECT_EQ(s.GetText(CategoryCombo), "SYNOPSIS");
   EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
