@@ -5,7 +5,7 @@
 namespace lorvik {
 
 enum class EventKind {
-  Gadget,        // number = gadget; type: 1 right click, 2 double click / Enter on a list row
+  Gadget,        // number = gadget; type: RightClick, DoubleClick (also Enter on a list row)
   Menu,          // number = menu item, from the menu bar or a popup menu
   Close,         // the main window's close box
   Key,           // number = a KeyCode
