@@ -280,11 +280,12 @@ int ExportForOthers(Database& db, const Options& o) {
 }
 
 int ImportTableFile(Database& db, const std::string& programDir, const Options& o) {
-  std::string data, why;
-  if (!ReadWholeFile(o.file, data, why)) {
-    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+  Expected<std::string, std::string> read = ReadWholeFile(o.file);
+  if (!read) {
+    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(read.error()));
     return kFailed;
   }
+  const std::string data = std::move(read).value();
   const TableCheck check = CheckTable(data);
   if (check.status == TableCheckStatus::NoIdColumn) {
     Say(stderr, kNoIdColumn);
@@ -313,12 +314,13 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
     }
     if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
   }
-  RecordImporter importer(db, clock, progress);
+  TableClock rowClock(clock);
+  RecordImporter importer(db, rowClock, progress);
   bool kept;
   {
     Database::Batch batch(db);
     progress.Begin("Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()));
-    ImportTableRows(db, importer, data, check, progress);
+    ImportTableRows(db, importer, rowClock, data, check, progress);
     progress.End();
     kept = batch.Commit();
   }
@@ -342,10 +344,12 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
       return kFailed;
     }
   } else {
-    if (!ReadWholeFile(o.file, csv, why)) {
-      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+    Expected<std::string, std::string> read = ReadWholeFile(o.file);
+    if (!read) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(read.error()));
       return kFailed;
     }
+    csv = std::move(read).value();
     data = csv;
   }
   SystemClock clock;

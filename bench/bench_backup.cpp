@@ -182,8 +182,7 @@ void BM_Import(benchmark::State& state) {
         unpacked = stream.size();
         importer.ImportStream(stream);
       } else {
-        std::string text, why;
-        ReadWholeFile(backup, text, why);
+        const std::string text = ReadWholeFile(backup).value_or("");
         unpacked = text.size();
         importer.ImportCsv(text, ';');
       }
@@ -257,14 +256,15 @@ void BM_TableImport(benchmark::State& state) {
     baseline = ResidentBytes();
     ResetPeak();
     state.ResumeTiming();
-    std::string text, why;
-    ReadWholeFile(TableFile(), text, why);
+    Expected<std::string, std::string> read = ReadWholeFile(TableFile());
+    const std::string text = read ? std::move(read).value() : std::string();
     bytes = text.size();
     const TableCheck check = CheckTable(text);
-    RecordImporter importer(db, clock, quiet);
+    TableClock rowClock(clock);
+    RecordImporter importer(db, rowClock, quiet);
     {
       Database::Batch batch(db);
-      ImportTableRows(db, importer, text, check, quiet);
+      ImportTableRows(db, importer, rowClock, text, check, quiet);
       batch.Commit();
     }
     stored += importer.Stored();

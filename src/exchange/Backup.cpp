@@ -110,10 +110,10 @@ class ScreenObserver : public BackupObserver {
 }  // namespace
 
 std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t steps,
-                             const std::function<void(RecordImporter&, BackupObserver&)>& rows) {
+                             const std::function<void(RecordImporter&, BackupObserver&)>& rows, Clock* clock) {
   if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
   ScreenObserver observer(app, false, steps);
-  RecordImporter importer(app.db, app.clock, observer);
+  RecordImporter importer(app.db, clock ? *clock : app.clock, observer);
   bool kept;
   {
     Database::Batch batch(app.db);
@@ -127,7 +127,7 @@ std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t s
 void FinishImport(App& app, std::int64_t stored) {
   app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void RunExport(App& app, const std::string& path, const std::function<ExportResult(BackupObserver&)>& write,
@@ -191,13 +191,13 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
   app.screen.OpenProgressWindow("Daten-Import (CSV)", BarSteps(size));
   std::int64_t stored = 0;
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) != ResultCancel) {
-    std::string data, why;
-    if (!ReadWholeFile(path, data, why)) {
+    const Expected<std::string, std::string> data = ReadWholeFile(path);
+    if (!data) {
       app.screen.CloseProgressWindow(ProgressWindowId, false);
-      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
+      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(data.error())), MbIconWarning | MbOk);
       return;
     }
-    stored = RunImport(app, path, data, false, separator);
+    stored = RunImport(app, path, *data, false, separator);
   }
   FinishImport(app, stored);
 }

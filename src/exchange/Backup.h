@@ -26,8 +26,10 @@ ImportRowResult ImportRow(App& app, std::string_view text, char separator);
 // window is open (`steps` long): safety copy, `rows` in one transaction, then
 // the old copies pruned (never `source`, the file read, which may be one of
 // them). Returns the number of rows the file now holds.
+// The importer stores by `clock` when one is given, else by the program's.
 std::int64_t RunRecordImport(App& app, const std::string& source, std::int64_t steps,
-                             const std::function<void(RecordImporter&, BackupObserver&)>& rows);
+                             const std::function<void(RecordImporter&, BackupObserver&)>& rows,
+                             Clock* clock = nullptr);
 // The count in the progress window, the window closed, the list refilled.
 void FinishImport(App& app, std::int64_t stored);
 // The menu's way of an export to `path`: `write` in the progress window, then

@@ -1,6 +1,7 @@
 #include "exchange/TableCore.h"
 
 #include "files/ReplacingFile.h"
+#include "records/Record.h"
 #include "storage/Cp1252.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -32,6 +33,26 @@ bool BlankRow(const std::vector<std::string>& fields) {
 bool IsAscii(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether every character of a UTF-8 text has a Windows-1252 byte. The
+// common ones (ASCII, U+00A0 to U+00FF) are passed by their bytes alone.
+bool AllInCp1252(std::string_view utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+    } else if (i + 1 < n && (p[i] == 0xC3 || (p[i] == 0xC2 && p[i + 1] >= 0xA0)) && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+    } else {
+      std::size_t len = 1;
+      while (i + len < n && len < 4 && (p[i + len] & 0xC0) == 0x80) ++len;
+      if (!CharactersWithoutCp1252(utf8.substr(i, len)).empty()) return false;
+      i += len;
+    }
+  }
   return true;
 }
 
@@ -105,10 +126,12 @@ TableCheck CheckTable(std::string_view bytes) {
   check.header = MatchHeader(names);
   if (!check.header.Has(TableColumn::Id)) return check;
   check.status = TableCheckStatus::Ready;
+  // Most tables hold nothing Windows-1252 lacks: then no field needs a look.
+  const bool lookForLost = check.encoding == TableEncoding::Utf8 && !AllInCp1252(text.body);
   for (RowStatus status; (status = rows.Next(fields)) != RowStatus::End;) {
     if (status == RowStatus::Row && BlankRow(fields)) continue;
     ++check.rows;
-    if (check.encoding != TableEncoding::Utf8) continue;
+    if (!lookForLost) continue;
     LostInRow lost;
     for (std::size_t k = 0; k < kTableColumns; ++k) {
       // Only the characters are wanted here, not the converted text.
@@ -125,8 +148,30 @@ TableCheck CheckTable(std::string_view bytes) {
   return check;
 }
 
-bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view bytes, const TableCheck& check,
-                     BackupObserver& observer) {
+bool TableClock::UseStamp(const std::string& stamp) {
+  rowSet_ = false;
+  if (stamp.size() != 15 || stamp[8] != '-') return false;
+  int digits[14];
+  for (std::size_t i = 0, k = 0; i < 15; ++i) {
+    if (i == 8) continue;
+    if (stamp[i] < '0' || stamp[i] > '9') return false;
+    digits[k++] = stamp[i] - '0';
+  }
+  const auto number = [&](int from, int count) {
+    int n = 0;
+    for (int k = from; k < from + count; ++k) n = n * 10 + digits[k];
+    return n;
+  };
+  row_ = {number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2)};
+  rowSet_ = true;
+  // Only a stamp the store writes back exactly as it stands.
+  if (RecordTimestamp(*this) == stamp) return true;
+  rowSet_ = false;
+  return false;
+}
+
+bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
+                     const TableCheck& check, BackupObserver& observer) {
   const TableText text = DetectTableText(bytes);
   TableRows rows(text.body, check.separator);
   std::vector<std::string> fields;
@@ -157,13 +202,15 @@ bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view by
     f.authors = field(TableColumn::Authors);
     f.sources = field(TableColumn::Sources);
     f.synopsis = field(TableColumn::Content);
+    const std::string timestamp = field(TableColumn::Timestamp);
+    const bool stamped = timestamp.empty() || clock.UseStamp(timestamp);
     const RowOutcome outcome = importer.ImportFields(f, TableRowPlace(rows.Line(), rows.RawRow(), check.encoding));
+    clock.UseNow();
     if (outcome == RowOutcome::Stop) return false;
     if (outcome != RowOutcome::Stored) continue;
-    // The store marks the record live and stamps it now; a table that says
-    // otherwise is taken at its word.
-    const std::string timestamp = field(TableColumn::Timestamp);
-    if (deleted != "1" && timestamp.empty()) continue;
+    // The store marks the record live; a table that says otherwise, or has a
+    // stamp of another form, is taken at its word.
+    if (deleted != "1" && stamped) continue;
     db.Exec(restore, {deleted == "1" ? "1" : "0", timestamp, f.id});
     if (db.LastResultCode() != 0) {
       if (db.BatchLost() || !refuse(db.Message())) return false;

@@ -135,11 +135,12 @@ void ImportTable(App& app) {
   const std::string path = app.screen.OpenFileRequester(kImportTitle, "", kImportFilter);
   if (path.empty()) return;
   const std::string shown = ShownFileName(path);
-  std::string data, why;
-  if (!ReadWholeFile(path, data, why)) {
-    app.Message(UnreadableFileText(shown, Utf8ToCp1252(why)), MbIconWarning | MbOk);
+  Expected<std::string, std::string> read = ReadWholeFile(path);
+  if (!read) {
+    app.Message(UnreadableFileText(shown, Utf8ToCp1252(read.error())), MbIconWarning | MbOk);
     return;
   }
+  const std::string data = std::move(read).value();
   const TableCheck check = CheckTable(data);
   if (check.status == TableCheckStatus::NoIdColumn) {
     app.Message(kNoIdColumn, MbIconWarning | MbOk);
@@ -152,10 +153,13 @@ void ImportTable(App& app) {
     return;
   const auto steps = static_cast<std::int64_t>(data.size());
   app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
-  const std::int64_t stored =
-      RunRecordImport(app, path, steps, [&](RecordImporter& importer, BackupObserver& observer) {
-        ImportTableRows(app.db, importer, data, check, observer);
-      });
+  TableClock clock(app.clock);
+  const std::int64_t stored = RunRecordImport(
+      app, path, steps,
+      [&](RecordImporter& importer, BackupObserver& observer) {
+        ImportTableRows(app.db, importer, clock, data, check, observer);
+      },
+      &clock);
   FinishImport(app, stored);
 }
 
