@@ -42,8 +42,10 @@ struct TableTest : ::testing::Test {
       const auto& c = kHiddenCases[i];
       t.Put(c[0], c[2], c[3], c[1], c[4], c[5], i % 2 == 1 ? 1 : 0);
     }
-    t.db.Exec("UPDATE KXDATA SET DT = '19991231-235958' WHERE ID = 'T-02'");
-    t.db.Exec("UPDATE KXDATA SET DT = '2003-06-20 14:30' WHERE ID = 'T-04'");  // written by another program
+    // Live records with stamps of their own: the program's form and another
+    // program's.
+    t.db.Exec("UPDATE KXDATA SET DT = '19991231-235958' WHERE ID = 'T-03'");
+    t.db.Exec("UPDATE KXDATA SET DT = '2003-06-20 14:30' WHERE ID = 'T-05'");
   }
   void ExportTo(const std::string& name, const char* separator = ";") {
     s.fileAnswers.push_back(Path(name));
@@ -215,7 +217,7 @@ TEST_F(TableTest, PythonsCsvReaderReadsEveryFieldBack) {
                            Hex("Zeitstempel") + " |\n";
     for (std::size_t i = 0; i < kHiddenCases.size(); ++i) {
       for (const std::string& field : kHiddenCases[i]) expected += Hex(Cp1252ToUtf8(field)) + " ";
-      const char* stamp = i == 1 ? "19991231-235958" : i == 3 ? "2003-06-20 14:30" : "20030620-143005";
+      const char* stamp = i == 2 ? "19991231-235958" : i == 4 ? "2003-06-20 14:30" : "20030620-143005";
       expected += Hex(i % 2 == 1 ? "1" : "0") + " " + Hex(stamp) + " |\n";
     }
     EXPECT_EQ(Output("python3 " + Path("read.py") + " " + Path("t.csv")), expected) << sep;
