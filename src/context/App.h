@@ -4,6 +4,7 @@
 // features, which share it without knowing the shell that runs them.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "context/Settings.h"
 #include "storage/Database.h"
@@ -48,6 +49,8 @@ struct AppState {
   // The six record fields as the editor held them when its record was loaded,
   // prepared new or last saved (records/EditorChanges).
   std::array<std::string, 6> editorSnapshot;
+  // Sheet files this run wrote (file-system paths), removed when it ends.
+  std::vector<std::string> sheetFiles;
 };
 
 struct App {
