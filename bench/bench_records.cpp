@@ -66,6 +66,7 @@ class QuietScreen : public Screen {
   int ListCurrentRow(int) override { return -1; }
   int ListSelectedRow(int) override { return -1; }
   void ListHighlightRow(int, int) override {}
+  void ListSetCurrentRow(int, int) override {}
   void ListScrollRowToTop(int, int) override {}
   void ListSetColours(int, Rgb, Rgb) override {}
   void ListReorder(int, const std::vector<int>&) override {}

@@ -20,6 +20,9 @@ void AddListRow(App& app, int row, int number);
 void SetListColours(App& app, Rgb background, Rgb text);
 void SetBrowseTitle(App& app, const std::string& modeWord);
 bool FindAndSelectRow(App& app, const std::string& text, int column);
+// Makes the row of exactly this ID current (and highlighted); false when no
+// row holds it.
+bool MakeRecordCurrent(App& app, const std::string& id);
 // Refills the list: all live records, or a search when field and text are given.
 void ListRecords(App& app, const std::string& field, const std::string& text);
 // The list as the features reach it through App::list.

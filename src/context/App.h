@@ -26,6 +26,9 @@ class RecordListAccess {
   // All live records, or a search when field and text are given; `text` alone
   // names the record to select.
   virtual void Refill(App& app, const std::string& field, const std::string& text) = 0;
+  // Makes the listed record with exactly this ID the current row, as a click
+  // on it would; nothing when it is not listed.
+  virtual void MakeCurrent(App& app, const std::string& id) = 0;
 };
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
@@ -71,6 +74,9 @@ struct App {
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
   void RefillList(const std::string& field, const std::string& text) {
     if (list) list->Refill(*this, field, text);
+  }
+  void MakeCurrentInList(const std::string& id) {
+    if (list) list->MakeCurrent(*this, id);
   }
 };
 

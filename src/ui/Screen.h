@@ -136,6 +136,8 @@ class Screen {
   virtual int ListSelectedRow(int gadget) = 0;  // highlighted row, -1: none
   // Highlights a row without making it current; -1 removes every highlight.
   virtual void ListHighlightRow(int gadget, int row) = 0;
+  // Makes a row current and highlighted, as a click on it does.
+  virtual void ListSetCurrentRow(int gadget, int row) = 0;
   virtual void ListScrollRowToTop(int gadget, int row) = 0;
   virtual void ListSetColours(int gadget, Rgb background, Rgb text) = 0;
   // Rows in the new order: order[i] is the old index of the row now at i.

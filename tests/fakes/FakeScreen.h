@@ -123,6 +123,7 @@ class FakeScreen : public Screen {
   int ListCurrentRow(int gadget) override { return G(gadget).currentRow; }
   int ListSelectedRow(int gadget) override { return G(gadget).highlightedRow; }
   void ListHighlightRow(int gadget, int row) override { G(gadget).highlightedRow = row; }
+  void ListSetCurrentRow(int gadget, int row) override { ClickRow(gadget, row); }
   void ListScrollRowToTop(int gadget, int row) override { G(gadget).topRow = row; }
   void ListSetColours(int gadget, Rgb background, Rgb text) override;
   void ListReorder(int gadget, const std::vector<int>& order) override;
