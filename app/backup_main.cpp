@@ -80,7 +80,9 @@ class ConsoleErrors : public ErrorReport {
   }
 };
 
-// One progress line on standard error, rewritten when the percentage changes.
+// Progress on standard error. On a terminal one line, rewritten when the
+// percentage changes; in a log (cron, a file) one line as the work begins, so
+// the log holds no carriage returns. The count goes to standard output at the end.
 class ConsoleProgress : public BackupObserver {
  public:
   void Begin(const std::string& title, std::int64_t steps) override {
@@ -88,15 +90,22 @@ class ConsoleProgress : public BackupObserver {
     title_ = Cp1252ToUtf8(title);
     steps_ = steps > 0 ? steps : 1;
     shown_ = -1;
+    if (!terminal_) {
+      std::fprintf(stderr, "%s ...\n", title_.c_str());
+      std::fflush(stderr);
+      return;
+    }
     Step(0);
   }
-  void Step(std::int64_t value) override {
+  Proceed Step(std::int64_t value) override {
+    if (!terminal_) return Proceed::GoOn;
     const std::int64_t percent = value * 100 / steps_;
-    if (percent == shown_ || title_.empty()) return;
+    if (percent == shown_ || title_.empty()) return Proceed::GoOn;
     shown_ = percent;
     std::fprintf(stderr, "\r%s: %3lld %%", title_.c_str(), static_cast<long long>(percent));
     std::fflush(stderr);
     open_ = true;
+    return Proceed::GoOn;
   }
   bool RowRefused(const std::string& error) override {
     End();
@@ -109,6 +118,7 @@ class ConsoleProgress : public BackupObserver {
   }
 
  private:
+  const bool terminal_ = isatty(STDERR_FILENO) == 1;
   std::string title_;
   std::int64_t steps_ = 1;
   std::int64_t shown_ = -1;

@@ -28,7 +28,10 @@ constexpr std::size_t kTextBytes = 2048;
 class NullObserver : public BackupObserver {
  public:
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t v) override { benchmark::DoNotOptimize(v); }
+  Proceed Step(std::int64_t v) override {
+    benchmark::DoNotOptimize(v);
+    return Proceed::GoOn;
+  }
   bool RowRefused(const std::string&) override { return true; }
 };
 

@@ -90,6 +90,7 @@ class QuietScreen : public Screen {
   void SetProgressBar(int) override {}
   void CloseProgressWindow(int, bool) override {}
   void PumpEvents() override {}
+  bool ProgressCancelled() override { return false; }
   // References, value lists and the editor popup.
   ScreenPoint CursorPosition() override { return {}; }
   ScreenRect DesktopWorkArea() override { return {0, 0, 1024, 768}; }

@@ -174,7 +174,10 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
         result.error = sink.Error();
         return result;
       }
-      observer.Step(++written);
+      if (observer.Step(++written) == Proceed::Stop) {
+        result.status = ExportStatus::Cancelled;  // the sink goes unfinished: nothing replaced
+        return result;
+      }
     }
     after = std::string(db.CellView(n, 0));
     if (n < kPageRows) break;
@@ -215,23 +218,26 @@ bool RecordImporter::ImportStream(std::string_view stream) {
   std::size_t start = 0;
   for (std::size_t at = stream.find(kRecordTerminator); at != std::string_view::npos;
        at = stream.find(kRecordTerminator, start)) {
-    observer_.Step(static_cast<std::int64_t>(at));
+    if (!GoOn(static_cast<std::int64_t>(at))) return false;
     if (ImportRow(stream.substr(start, at - start), kFieldSeparator) == RowOutcome::Stop) return false;
     start = at + 1;
   }
-  observer_.Step(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
-  return true;
+  return GoOn(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
+}
+
+bool RecordImporter::GoOn(std::int64_t done) {
+  if (observer_.Step(done) == Proceed::Stop) cancelled_ = true;
+  return !cancelled_;
 }
 
 bool RecordImporter::ImportCsv(std::string_view text, char separator) {
   std::size_t pos = 0;
   do {
-    observer_.Step(static_cast<std::int64_t>(pos));
+    if (!GoOn(static_cast<std::int64_t>(pos))) return false;
     const std::string_view line = NextCsvLine(text, pos);
     if (ImportRow(line, separator) == RowOutcome::Stop) return false;
   } while (pos < text.size());
-  observer_.Step(static_cast<std::int64_t>(text.size()));
-  return true;
+  return GoOn(static_cast<std::int64_t>(text.size()));
 }
 
 ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {

@@ -10,6 +10,7 @@
 
 #include "exchange/BackupFormat.h"
 #include "exchange/pack/Pack.h"
+#include "records/Progress.h"
 
 namespace lorvik {
 
@@ -21,13 +22,15 @@ class BackupObserver {
   virtual ~BackupObserver() = default;
   // The work is about to start: a title and the number of steps it will count.
   virtual void Begin(const std::string& title, std::int64_t steps) = 0;
-  virtual void Step(std::int64_t value) = 0;
+  // Stop: the user cancelled; the work ends without keeping anything.
+  virtual Proceed Step(std::int64_t value) = 0;
   // A row was refused (bad ID, failed store); the text names why. True: skip
   // the row and go on; false: stop the import.
   virtual bool RowRefused(const std::string& error) = 0;
 };
 
-enum class ExportStatus { Written, NoRecords, Failed };
+// Cancelled: the observer said Stop; no file was written or replaced.
+enum class ExportStatus { Written, NoRecords, Failed, Cancelled };
 
 struct ExportResult {
   ExportStatus status = ExportStatus::Failed;
@@ -61,19 +64,26 @@ class RecordImporter {
   RowOutcome ImportRow(std::string_view text, char separator);
   std::int64_t Stored() const { return stored_; }
   std::int64_t Refused() const { return refused_; }
+  // The observer said Stop: the caller keeps none of the rows stored.
+  bool Cancelled() const { return cancelled_; }
 
   // The whole record stream: records end at 0x05; text after the last one is
-  // not read. Returns false when the user stopped.
+  // not read. Returns false when the user stopped (after a refused row, or
+  // cancelled).
   bool ImportStream(std::string_view stream);
   // The whole CSV text, line by line (an empty text is one empty line).
   bool ImportCsv(std::string_view text, char separator);
 
  private:
+  // Tells the observer how far the import is; false once it said Stop.
+  bool GoOn(std::int64_t done);
+
   Database& db_;
   Clock& clock_;
   BackupObserver& observer_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
+  bool cancelled_ = false;
 };
 
 enum class ReadStatus { Read, Unreadable, Damaged };

@@ -184,6 +184,10 @@ class Screen {
   virtual void SetProgressBar(int value) = 0;
   virtual void CloseProgressWindow(int window, bool wait) = 0;
   virtual void PumpEvents() = 0;
+  // True once the user has pressed the progress window's "Abbrechen" (offered
+  // while the work runs, not at the final wait); events pending since the last
+  // PumpEvents are not looked at.
+  virtual bool ProgressCancelled() = 0;
 
   // ---- References, value lists and the editor popup ----------------------
   // The mouse pointer and the desktop's work area (without panels), in screen

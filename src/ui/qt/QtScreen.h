@@ -108,6 +108,7 @@ class QtScreen : public QObject, public Screen {
   void SetProgressBar(int value) override;
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override;
+  bool ProgressCancelled() override;
 
   // ---- References, value lists and the editor popup (ValueListWindow.cpp,
   // EditorPopup.cpp) ---------------------------------------------------------
