@@ -54,7 +54,9 @@ const char kHelp[] =
     "Solange Lorvik läuft, verweigert lorvik-backup die Arbeit.\n"
     "\n"
     "Fortschritt und Meldungen erscheinen auf der Standardfehlerausgabe, die Zahl\n"
-    "der Datensätze am Ende auf der Standardausgabe.\n"
+    "der Datensätze am Ende auf der Standardausgabe. Den Fortschritt in Prozent\n"
+    "zeigt nur ein Terminal; in eine Datei (etwa ein cron-Protokoll) geht je\n"
+    "Arbeitsschritt eine Zeile zu Beginn.\n"
     "Rückgabewert: 0 Erfolg; 1 Fehler oder übersprungene Zeilen; 2 falscher\n"
     "Aufruf; 3 Lorvik läuft gerade.\n";
 
@@ -225,10 +227,12 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
       return kFailed;
     }
   } else {
-    if (!ReadWholeFile(o.file, csv, why)) {
-      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+    Expected<std::string, std::string> read = ReadWholeFile(o.file);
+    if (!read) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(read.error()));
       return kFailed;
     }
+    csv = std::move(read).value();
     data = csv;
   }
   SystemClock clock;

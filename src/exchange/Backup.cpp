@@ -123,7 +123,7 @@ void FinishImport(App& app, const ImportEnd& end) {
   app.screen.SetProgressText(end.cancelled ? std::string(kImportCancelled)
                                            : std::to_string(end.stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void ImportLvx(App& app, const std::string& path) {
@@ -152,13 +152,13 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
   app.screen.OpenProgressWindow("Daten-Import (CSV)", BarSteps(size));
   ImportEnd end;
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) != ResultCancel) {
-    std::string data, why;
-    if (!ReadWholeFile(path, data, why)) {
+    const Expected<std::string, std::string> data = ReadWholeFile(path);
+    if (!data) {
       app.screen.CloseProgressWindow(ProgressWindowId, false);
-      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
+      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(data.error())), MbIconWarning | MbOk);
       return;
     }
-    end = RunImport(app, path, data, false, separator);
+    end = RunImport(app, path, *data, false, separator);
   }
   FinishImport(app, end);
 }
