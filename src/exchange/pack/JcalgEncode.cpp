@@ -134,17 +134,36 @@ class BitWriter {
 // of positions, carrying the last offset along each path), and writes the codes
 // as the parse goes. Nothing grows with the source: the search structures and
 // the block follow the window.
+// What one piece of a stream leaves to the next: the writer's last offset,
+// offset bits and literal width.
+struct EncoderCarry {
+  std::uint32_t rep = 1;
+  unsigned k = 8;
+  Width width{8, 0};
+  bool haveWidth = false;
+};
+
 class Encoder {
  public:
-  Encoder(std::span<const std::uint8_t> src, std::uint32_t window, std::vector<std::uint8_t>& out,
-          std::size_t limit)
+  // Codes src from `start` on; the bytes before it are history that phrases may
+  // reach back into (a stream coded in pieces), and `carry` what the piece
+  // before left.
+  Encoder(std::span<const std::uint8_t> src, std::size_t start, std::uint32_t window, BitWriter& w,
+          const EncoderCarry& carry)
       : s_(src.data()),
         n_(src.size()),
+        start_(start),
         window_(window),
         effort_(EffortFor(window)),
         chains_(s_, n_, window, effort_.depth, effort_.niceLength),
         tree_(s_, n_, window, effort_.depth, effort_.niceLength),
-        w_(out, limit) {}
+        w_(w),
+        p_(start),
+        rep_(carry.rep),
+        k_(carry.k),
+        width_(carry.width),
+        haveWidth_(carry.haveWidth),
+        nextChoice_(start) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
@@ -157,8 +176,9 @@ class Encoder {
     node_.resize(std::min(block_, n_) + 1);
   }
 
-  // False when the stream outgrew its limit.
-  bool Run();
+  // False when the stream outgrew its limit. The last piece ends the stream.
+  bool Run(bool last);
+  EncoderCarry Carry() const { return {rep_, k_, width_, haveWidth_}; }
 
  private:
   struct Node {
@@ -232,6 +252,7 @@ class Encoder {
 
   const std::uint8_t* s_;
   std::size_t n_;
+  std::size_t start_;
   std::uint32_t window_;
   Effort effort_;
   // Only the one the parse uses gets its memory.
@@ -249,13 +270,13 @@ class Encoder {
   };
   WidthMemo widthMemo_[kWidthMemo];
 
-  BitWriter w_;
-  std::size_t p_ = 0;  // next source byte to write
-  std::uint32_t rep_ = 1;
-  unsigned k_ = 8;
-  Width width_{8, 0};
-  bool haveWidth_ = false;
-  std::size_t nextChoice_ = 0;
+  BitWriter& w_;
+  std::size_t p_;  // next source byte to write
+  std::uint32_t rep_;
+  unsigned k_;
+  Width width_;
+  bool haveWidth_;
+  std::size_t nextChoice_;
 };
 
 // One block of the parse: prices for every position of the block, then the
@@ -476,10 +497,10 @@ Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
 // Greedy by bits saved, with one step of lookahead: a better phrase starting at
 // the next byte wins over the one at hand.
 void Encoder::ParseLazy() {
-  std::uint32_t rep = 1;
-  std::size_t i = 0;
+  std::uint32_t rep = rep_;
+  std::size_t i = start_;
   std::size_t singles = 0;
-  Choice cur = n_ > 0 ? BestAt(0, rep) : Choice{};
+  Choice cur = i < n_ ? BestAt(i, rep) : Choice{};
   while (i < n_ && !w_.over()) {
     if (cur.gain <= (effort_.plainReading ? static_cast<std::int32_t>(LitBits(i)) + 2 : 0)) {
       ++singles;
@@ -506,11 +527,13 @@ void Encoder::ParseLazy() {
   PutSingles(singles);
 }
 
-bool Encoder::Run() {
+bool Encoder::Run(bool last) {
   ChooseWidthAt();  // every stream opens with a literal-width code
   if (effort_.optimal) {
-    std::uint32_t rep = 1;
-    for (std::size_t pos = 0; pos < n_ && !w_.over();) {
+    // The history is linked in as if it had been coded here.
+    for (std::size_t q = 0; q < start_; ++q) tree_.Skip(q);
+    std::uint32_t rep = rep_;
+    for (std::size_t pos = start_; pos < n_ && !w_.over();) {
       std::size_t advanced = 0;
       ParseBlock(pos, rep, advanced);
       pos += advanced;
@@ -518,8 +541,10 @@ bool Encoder::Run() {
   } else {
     ParseLazy();
   }
-  w_.Put(0, 12);  // end code
-  w_.Finish();
+  if (last) {
+    w_.Put(0, 12);  // end code
+    w_.Finish();
+  }
   return !w_.over() && p_ == n_;
 }
 
@@ -537,9 +562,10 @@ std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_
     out[1] = 'C';
     jcalg::StoreLe32(out.data() + 2, static_cast<std::uint32_t>(source.size()));
     jcalg::StoreLe32(out.data() + 6, JcalgChecksum(source));
-    Encoder enc(source, window, out, maxStreamBytes);
+    BitWriter writer(out, maxStreamBytes);
+    Encoder enc(source, 0, window, writer, EncoderCarry{});
     enc.Allocate();
-    if (!enc.Run()) return std::nullopt;
+    if (!enc.Run(true)) return std::nullopt;
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -549,6 +575,69 @@ std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_
 std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_t> source,
                                                      std::uint32_t window) {
   return JcalgEncode(source, window, source.size());
+}
+
+}  // namespace lorvik
+
+namespace lorvik {
+
+struct JcalgStreamEncoder::State {
+  explicit State(std::uint32_t w) : window(w), writer(codes, SIZE_MAX) {}
+
+  // Codes buffer[history, end) with the history before it, then keeps only the
+  // window's worth of bytes as the next piece's history.
+  void Code(std::size_t end, bool last) {
+    Encoder enc(std::span<const std::uint8_t>(buffer.data(), end), history, window, writer, carry);
+    enc.Allocate();
+    enc.Run(last);
+    carry = enc.Carry();
+    const std::size_t keep = std::min<std::size_t>(window, end);
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end - keep));
+    history = keep;
+  }
+
+  std::uint32_t window;
+  std::vector<std::uint8_t> buffer;  // history, then bytes not yet coded
+  std::size_t history = 0;
+  std::vector<std::uint8_t> codes;
+  BitWriter writer;
+  EncoderCarry carry;
+  JcalgChecksumState sum;
+};
+
+JcalgStreamEncoder::JcalgStreamEncoder(std::uint32_t window) : state_(std::make_unique<State>(window)) {}
+JcalgStreamEncoder::~JcalgStreamEncoder() = default;
+
+void JcalgStreamEncoder::Add(std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  s.sum.Add(bytes);
+  while (!bytes.empty()) {
+    if (s.buffer.capacity() < s.window + kBlockBytes) s.buffer.reserve(s.window + kBlockBytes);
+    const std::size_t room = s.history + kBlockBytes - s.buffer.size();
+    const std::size_t take = std::min(room, bytes.size());
+    s.buffer.insert(s.buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    bytes = bytes.subspan(take);
+    if (s.buffer.size() == s.history + kBlockBytes) s.Code(s.buffer.size(), false);
+  }
+}
+
+void JcalgStreamEncoder::Finish() {
+  State& s = *state_;
+  s.Code(s.buffer.size(), true);
+  std::vector<std::uint8_t>().swap(s.buffer);
+}
+
+std::vector<std::uint8_t>& JcalgStreamEncoder::Codes() { return state_->codes; }
+
+std::uint64_t JcalgStreamEncoder::SourceBytes() const { return state_->sum.Bytes(); }
+
+std::array<std::uint8_t, kJcalgHeaderBytes> JcalgStreamEncoder::Header() const {
+  std::array<std::uint8_t, kJcalgHeaderBytes> h{};
+  h[0] = 'J';
+  h[1] = 'C';
+  jcalg::StoreLe32(h.data() + 2, static_cast<std::uint32_t>(state_->sum.Bytes()));
+  jcalg::StoreLe32(h.data() + 6, state_->sum.Value());
+  return h;
 }
 
 }  // namespace lorvik
