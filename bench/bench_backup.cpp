@@ -140,13 +140,13 @@ void BM_LvxExport(benchmark::State& state) {
     written += r.count;
     db.Close();
   }
-  PackFile reader;
-  reader.Open(target);
-  const auto entry = reader.NextEntry();
-  const std::size_t unpacked = entry ? entry->size() : 1;
+  LvxStream stream;
+  std::string why;
+  stream.Open(target, why);
+  const std::size_t unpacked = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size(), 1));
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
   state.counters["packed_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
-  reader.Close();
+  stream.Close();
   ReportMemory(state, baseline, unpacked);
 }
 
@@ -171,12 +171,11 @@ void BM_Import(benchmark::State& state) {
     {
       Database::Batch batch(db);
       if (kFormat == BackupFormat::Lvx) {
-        PackFile reader;
-        std::string_view stream;
+        LvxStream stream;
         std::string why;
-        OpenLvxStream(reader, backup, stream, why);
-        unpacked = stream.size();
-        importer.ImportStream(stream);
+        stream.Open(backup, why);
+        unpacked = static_cast<std::size_t>(stream.Size());
+        stream.ImportInto(importer);
       } else {
         std::string text, why;
         ReadWholeFile(backup, text, why);

@@ -44,16 +44,18 @@ std::string TooLargeText(std::uint64_t bytes, std::uint64_t limit) {
 }
 
 // Where the bytes of an export go: a CSV text straight to its file, the LVX
-// stream into memory until it is packed whole. A stream that outgrows one LVX
-// entry is only measured from then on, so the user learns its size before
-// anything is written.
+// stream into its packed entry a megabyte at a time, never whole in memory. A
+// stream that outgrows one LVX entry is given up (the target stays as it was)
+// and only measured from then on, so the user learns its size.
 class ExportSink {
  public:
-  ExportSink(BackupFormat format, const std::string& path, std::uint32_t maxEntryBytes)
-      : format_(format), path_(path), pack_(maxEntryBytes) {}
+  ExportSink(BackupFormat format, const std::string& path, std::uint32_t maxEntryBytes, EntryForm form)
+      : format_(format), path_(path), pack_(maxEntryBytes), form_(form) {}
 
   bool Start() {
     if (format_ == BackupFormat::Csv && !file_.Open(path_)) return Fail(file_.Error());
+    if (format_ == BackupFormat::Lvx && !(pack_.Create(path_) && pack_.BeginEntry(kPackLevel, form_)))
+      return GiveUpPack();
     return true;
   }
   bool Add(const BackupRecord& r, std::vector<std::string>& cleaned) {
@@ -63,14 +65,20 @@ class ExportSink {
         return true;
       }
       bool changed = false;
+      const std::size_t before = buffer_.size();
       AppendStreamRecord(buffer_, r, changed);
       if (changed) cleaned.push_back(r.id);
-      streamBytes_ = buffer_.size();
-      if (streamBytes_ > pack_.MaxEntryBytes()) std::string().swap(buffer_);
-      return true;
+      streamBytes_ += buffer_.size() - before;
+      if (streamBytes_ > pack_.MaxEntryBytes()) {
+        std::string().swap(buffer_);
+        pack_.Discard();
+        return true;
+      }
+      if (buffer_.size() < kSliceBytes) return true;
+      return FlushToPack();
     }
     AppendCsvLine(buffer_, r);
-    if (buffer_.size() < (1u << 20)) return true;
+    if (buffer_.size() < kSliceBytes) return true;
     return Flush();
   }
   bool Finish() {
@@ -82,20 +90,43 @@ class ExportSink {
       error_ = TooLargeText(streamBytes_, pack_.MaxEntryBytes());
       return false;
     }
-    if (!pack_.Create(path_)) return FailWith(pack_.WriteErrorNumber());
-    const bool added = pack_.AddData(buffer_, kPackLevel);
-    std::string().swap(buffer_);
-    if (!added) pack_.Discard();
-    else if (pack_.Close()) return true;
-    return FailWith(pack_.WriteErrorNumber());
+    if (!FlushToPack()) return false;
+    switch (pack_.FinishEntry()) {
+      case EntryEnd::kWritten:
+        if (pack_.Close()) return true;
+        return FailWith(pack_.WriteErrorNumber());
+      case EntryEnd::kNotShorter:
+        againRaw_ = true;
+        pack_.Discard();
+        return false;
+      case EntryEnd::kEmpty:
+      case EntryEnd::kFailed:
+        break;
+    }
+    return GiveUpPack();
   }
   const std::string& Error() const { return error_; }
+  // The packed stream came out no shorter than the records: the export must
+  // run again and store them raw.
+  bool AgainRaw() const { return againRaw_; }
 
  private:
+  static constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
   bool Flush() {
     const bool ok = file_.Write(buffer_);
     buffer_.clear();
     return ok || Fail(file_.Error());
+  }
+  bool FlushToPack() {
+    const bool ok = buffer_.empty() || pack_.AddToEntry(buffer_);
+    buffer_.clear();
+    return ok || GiveUpPack();
+  }
+  bool GiveUpPack() {
+    const int err = pack_.WriteErrorNumber();
+    pack_.Discard();
+    return FailWith(err);
   }
   // The cause as the writer kept it, not whatever errno says by now.
   bool FailWith(int err) { return Fail(err ? SystemErrorText(err) : std::string()); }
@@ -108,6 +139,8 @@ class ExportSink {
   std::string path_;
   ReplacingFile file_;
   PackFile pack_;
+  EntryForm form_;
+  bool againRaw_ = false;
   std::string buffer_;
   std::uint64_t streamBytes_ = 0;
   std::string error_;
@@ -126,11 +159,8 @@ void NoteLostCharacters(Database& db, std::vector<LostInRecord>& out) {
   }
 }
 
-}  // namespace
-
-ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
-                              BackupObserver& observer, const std::string& progressTitle,
-                              std::uint32_t maxEntryBytes) {
+ExportResult ExportInForm(Database& db, const std::string& path, BackupFormat format, BackupObserver& observer,
+                          const std::string& progressTitle, std::uint32_t maxEntryBytes, EntryForm form) {
   ExportResult result;
   const std::string base = kTableBase;
   const int total = db.Query("SELECT count(*) FROM " + base);
@@ -144,7 +174,7 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
     return result;
   }
   observer.Begin(progressTitle, count);
-  ExportSink sink(format, path, maxEntryBytes);
+  ExportSink sink(format, path, maxEntryBytes, form);
   if (!sink.Start()) {
     result.error = sink.Error();
     return result;
@@ -180,12 +210,22 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
     if (n < kPageRows) break;
   }
   if (!sink.Finish()) {
+    if (sink.AgainRaw() && form == EntryForm::kPacked)
+      return ExportInForm(db, path, format, observer, progressTitle, maxEntryBytes, EntryForm::kRaw);
     result.error = sink.Error();
     return result;
   }
   result.status = ExportStatus::Written;
   result.count = written;
   return result;
+}
+
+}  // namespace
+
+ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
+                              BackupObserver& observer, const std::string& progressTitle,
+                              std::uint32_t maxEntryBytes) {
+  return ExportInForm(db, path, format, observer, progressTitle, maxEntryBytes, EntryForm::kPacked);
 }
 
 RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
@@ -212,15 +252,34 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
 }
 
 bool RecordImporter::ImportStream(std::string_view stream) {
-  std::size_t start = 0;
-  for (std::size_t at = stream.find(kRecordTerminator); at != std::string_view::npos;
-       at = stream.find(kRecordTerminator, start)) {
-    observer_.Step(static_cast<std::int64_t>(at));
-    if (ImportRow(stream.substr(start, at - start), kFieldSeparator) == RowOutcome::Stop) return false;
-    start = at + 1;
-  }
-  observer_.Step(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
+  pending_.clear();
+  if (!ImportStreamSlice(stream, 0)) return false;
+  FinishStream(static_cast<std::int64_t>(stream.size()));
   return true;
+}
+
+bool RecordImporter::ImportStreamSlice(std::string_view slice, std::int64_t at) {
+  std::size_t start = 0;
+  for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
+       end = slice.find(kRecordTerminator, start)) {
+    observer_.Step(at + static_cast<std::int64_t>(end));
+    std::string_view record = slice.substr(start, end - start);
+    if (!pending_.empty()) {
+      pending_.append(record);
+      record = pending_;
+    }
+    const RowOutcome outcome = ImportRow(record, kFieldSeparator);
+    pending_.clear();
+    if (outcome == RowOutcome::Stop) return false;
+    start = end + 1;
+  }
+  pending_.append(slice.substr(start));
+  return true;
+}
+
+void RecordImporter::FinishStream(std::int64_t size) {
+  std::string().swap(pending_);
+  observer_.Step(size);  // a finished import shows a full bar
 }
 
 bool RecordImporter::ImportCsv(std::string_view text, char separator) {
@@ -234,20 +293,35 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
   return true;
 }
 
-ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
+ReadStatus LvxStream::Open(const std::string& path, std::string& error) {
+  size_ = -1;
+  damaged_ = false;
   errno = 0;
-  if (!reader.Open(path)) {
+  if (!reader_.Open(path)) {
     error = SystemError(SystemErrorText(errno ? errno : ENOENT));
     return ReadStatus::Unreadable;
   }
-  const std::optional<std::string_view> entry = reader.NextEntry();
-  if (!entry) {
-    reader.Close();
+  if (reader_.ReadEntry([](std::string_view) { return true; }) != EntryRead::kRead) {
+    reader_.Close();
     error = "Die Datei ist besch\xE4" "digt oder unvollst\xE4ndig.";
     return ReadStatus::Damaged;
   }
-  stream = *entry;
+  size_ = reader_.EntrySize();
   return ReadStatus::Read;
+}
+
+bool LvxStream::ImportInto(RecordImporter& importer) {
+  std::int64_t at = 0;
+  const EntryRead read = !reader_.Rewind() ? EntryRead::kDamaged : reader_.ReadEntry([&](std::string_view slice) {
+    const bool go = importer.ImportStreamSlice(slice, at);
+    at += static_cast<std::int64_t>(slice.size());
+    return go;
+  });
+  // A file that changed since Open: what it gave cannot be trusted.
+  damaged_ = read == EntryRead::kDamaged || (read == EntryRead::kRead && reader_.EntrySize() != size_);
+  if (read != EntryRead::kRead || damaged_) return false;
+  importer.FinishStream(size_);
+  return true;
 }
 
 }  // namespace lorvik
