@@ -48,7 +48,7 @@ struct BackupStreamTest : ::testing::Test {
 TEST_F(BackupStreamTest, ARecordCutByTheEndOfASliceIsImportedWhole) {
   const std::string stream = std::string("A-1\x04k\x04T eins\x04" "a\x04q\x04" "Text\r\neins\x04" "0\x04x\x05") +
                              "B-2\x04\x04\x04\x04\x04\x04" "1\x04y\x05" + "C-3\x04no terminator";
-  for (std::size_t slice : {1u, 2u, 3u, 7u, 1000u}) {
+  for (std::size_t slice : {1u, 2u, 3u, 7u, 13u, 1000u}) {
     t.db.Exec("DELETE FROM KXDATA");
     QuietObserver quiet;
     RecordImporter importer(t.db, t.clock, quiet);
