@@ -1,7 +1,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "exchange/pack/Jcalg.h"
 #include "exchange/pack/JcalgFormat.h"
@@ -66,10 +73,31 @@ struct Width {
 
 Width ChooseWidth(const std::uint8_t* p, std::size_t n) {
   if (n == 0) return {8, 0};
-  // Plain loops: the compiler turns these into vector code.
   std::uint8_t lo = 255, hi = 0;
-  for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, p[i]);
-  for (std::size_t i = 0; i < n; ++i) hi = std::max(hi, p[i]);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: this runs over every byte twice per stream, and
+  // the compiler's cheapest vectoriser leaves a loop of unknown length alone.
+  if (n >= 16) {
+    __m128i vlo = _mm_set1_epi8(static_cast<char>(-1)), vhi = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      vlo = _mm_min_epu8(vlo, v);
+      vhi = _mm_max_epu8(vhi, v);
+    }
+    alignas(16) std::uint8_t los[16], his[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(los), vlo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(his), vhi);
+    for (int k = 0; k < 16; ++k) {
+      lo = std::min(lo, los[k]);
+      hi = std::max(hi, his[k]);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    lo = std::min(lo, p[i]);
+    hi = std::max(hi, p[i]);
+  }
   const int spread = hi - lo;
   if (spread >= 1 && spread <= 127) return {7, lo};
   return {8, 0};
@@ -180,6 +208,29 @@ class Encoder {
   bool Run(bool last);
   EncoderCarry Carry() const { return {rep_, k_, width_, haveWidth_}; }
 
+  // A parse's choices, in order: `singles` bytes one by one, then a phrase
+  // (none when len is 0). Offsets are distances, so the choices of a parse
+  // over one part of a block can be written by another Encoder over it all.
+  struct Token {
+    std::uint32_t singles;
+    std::uint32_t len;
+    std::uint32_t off;
+  };
+  // Parse only (greedy levels): Run records the choices instead of writing.
+  void RecordInto(std::vector<Token>* tokens) { tokens_ = tokens; }
+  // Writes what a parse recorded, from where the writing stands.
+  void Replay(const std::vector<Token>& tokens) {
+    if (!started_) ChooseWidthAt();
+    started_ = true;
+    for (const Token& t : tokens) Emit(t.singles, t.len, t.off);
+  }
+  // After the last Replay: the end code. True when the stream is whole.
+  bool EndStream() {
+    w_.Put(0, 12);
+    w_.Finish();
+    return !w_.over() && p_ == n_;
+  }
+
  private:
   struct Node {
     std::uint32_t price;
@@ -234,6 +285,15 @@ class Encoder {
     return (off != 0 || s_[i] == 0) ? 7 : litBits;
   }
 
+  void Emit(std::size_t singles, std::uint32_t len, std::uint32_t off) {
+    if (tokens_ != nullptr) {
+      tokens_->push_back({static_cast<std::uint32_t>(singles), len, off});
+      return;
+    }
+    PutSingles(singles);
+    if (len > 0) PutPhrase(len, off);
+  }
+
   void ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advanced);
   void ParseLazy();
 
@@ -277,6 +337,8 @@ class Encoder {
   Width width_;
   bool haveWidth_;
   std::size_t nextChoice_;
+  std::vector<Token>* tokens_ = nullptr;
+  bool started_ = false;
 };
 
 // One block of the parse: prices for every position of the block, then the
@@ -517,14 +579,13 @@ void Encoder::ParseLazy() {
         continue;
       }
     }
-    PutSingles(singles);
+    Emit(singles, cur.len, cur.off);
     singles = 0;
-    PutPhrase(cur.len, cur.off);
     rep = cur.off;
     i += cur.len;
     if (i < n_) cur = BestAt(i, rep);
   }
-  PutSingles(singles);
+  Emit(singles, 0, 0);
 }
 
 bool Encoder::Run(bool last) {
@@ -583,23 +644,118 @@ namespace lorvik {
 
 struct JcalgStreamEncoder::State {
   explicit State(std::uint32_t w) : window(w), writer(codes, SIZE_MAX) {}
+  ~State() {
+    if (coder.joinable()) coder.join();
+  }
 
-  // Codes buffer[history, end) with the history before it, then keeps only the
-  // window's worth of bytes as the next piece's history.
-  void Code(std::size_t end, bool last) {
-    Encoder enc(std::span<const std::uint8_t>(buffer.data(), end), history, window, writer, carry);
+  // Codes buffer[history, end) with the history before it, on the coder's
+  // side: only one block is coded at a time, in order.
+  void Code(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
+    if (!EffortFor(window).optimal && buffer.size() - history >= kTwoCoreBytes) {
+      CodeInHalves(buffer, history, last);
+      return;
+    }
+    Encoder enc(std::span<const std::uint8_t>(buffer.data(), buffer.size()), history, window, writer, carry);
     enc.Allocate();
     enc.Run(last);
     carry = enc.Carry();
-    const std::size_t keep = std::min<std::size_t>(window, end);
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end - keep));
-    history = keep;
   }
 
+  // Two cores: the second half of the block is parsed on another thread, with
+  // the window before it as its history, while this one parses and writes the
+  // first; then the second half's choices are written. Only where the halves
+  // meet does a parse differ from one over the whole block (the second starts
+  // from the first offset a stream starts with), so the stream stays valid for
+  // every reader and within a fraction of a percent of one core's.
+  void CodeInHalves(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
+    const std::size_t end = buffer.size();
+    using Token = Encoder::Token;
+    const std::size_t mid = history + (end - history) / 2;
+    const std::size_t dict = std::min<std::size_t>(window, mid);
+    std::vector<Token> first, second;
+    std::vector<std::uint8_t> scratchFirst, scratchSecond;
+    std::exception_ptr otherFailed;
+    std::thread other([&] {
+      try {
+        BitWriter unused(scratchSecond, SIZE_MAX);
+        Encoder parse(std::span<const std::uint8_t>(buffer.data() + mid - dict, end - (mid - dict)), dict, window,
+                      unused, EncoderCarry{});
+        parse.Allocate();
+        parse.RecordInto(&second);
+        parse.Run(false);
+      } catch (...) {
+        otherFailed = std::current_exception();
+      }
+    });
+    Encoder write(std::span<const std::uint8_t>(buffer.data(), end), history, window, writer, carry);
+    try {
+      BitWriter unused(scratchFirst, SIZE_MAX);
+      Encoder parse(std::span<const std::uint8_t>(buffer.data(), mid), history, window, unused, carry);
+      parse.Allocate();
+      parse.RecordInto(&first);
+      parse.Run(false);
+      write.Replay(first);
+    } catch (...) {
+      other.join();
+      throw;
+    }
+    other.join();
+    if (otherFailed) std::rethrow_exception(otherFailed);
+    write.Replay(second);
+    if (last) write.EndStream();
+    carry = write.Carry();
+  }
+
+  // Waits for the block being coded and takes its codes.
+  void Wait() {
+    if (coder.joinable()) coder.join();
+    if (failed) {
+      const std::exception_ptr e = failed;
+      failed = nullptr;
+      std::rethrow_exception(e);
+    }
+    if (ready.empty()) {
+      ready.swap(codes);
+    } else {
+      ready.insert(ready.end(), codes.begin(), codes.end());
+      codes.clear();
+    }
+  }
+
+  // The full block goes to the coder, which works on it while the caller
+  // fills the next one; that one starts with the window before it.
+  void HandOff() {
+    Wait();
+    coding.swap(filling);
+    codingHistory = fillingHistory;
+    const std::size_t keep = std::min<std::size_t>(window, coding.size());
+    filling.assign(coding.end() - static_cast<std::ptrdiff_t>(keep), coding.end());
+    fillingHistory = keep;
+    try {
+      coder = std::thread([this] {
+        try {
+          Code(coding, codingHistory, false);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      Code(coding, codingHistory, false);  // no thread to be had: here, then
+    }
+  }
+
+  // Blocks from this size on are parsed on two cores.
+  static constexpr std::size_t kTwoCoreBytes = std::size_t{1} << 20;
+
   std::uint32_t window;
-  std::vector<std::uint8_t> buffer;  // history, then bytes not yet coded
-  std::size_t history = 0;
-  std::vector<std::uint8_t> codes;
+  std::vector<std::uint8_t> filling;  // history, then bytes not yet coded
+  std::size_t fillingHistory = 0;
+  std::vector<std::uint8_t> coding;  // the block the coder works on
+  std::size_t codingHistory = 0;
+  std::thread coder;
+  std::exception_ptr failed;
+  std::vector<std::uint8_t> codes;  // the coder's output
+  std::vector<std::uint8_t> ready;  // codes handed to the caller
   BitWriter writer;
   EncoderCarry carry;
   JcalgChecksumState sum;
@@ -612,22 +768,25 @@ void JcalgStreamEncoder::Add(std::span<const std::uint8_t> bytes) {
   State& s = *state_;
   s.sum.Add(bytes);
   while (!bytes.empty()) {
-    if (s.buffer.capacity() < s.window + kBlockBytes) s.buffer.reserve(s.window + kBlockBytes);
-    const std::size_t room = s.history + kBlockBytes - s.buffer.size();
+    if (s.filling.capacity() < s.window + kBlockBytes) s.filling.reserve(s.window + kBlockBytes);
+    const std::size_t room = s.fillingHistory + kBlockBytes - s.filling.size();
     const std::size_t take = std::min(room, bytes.size());
-    s.buffer.insert(s.buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    s.filling.insert(s.filling.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
     bytes = bytes.subspan(take);
-    if (s.buffer.size() == s.history + kBlockBytes) s.Code(s.buffer.size(), false);
+    if (s.filling.size() == s.fillingHistory + kBlockBytes) s.HandOff();
   }
 }
 
 void JcalgStreamEncoder::Finish() {
   State& s = *state_;
-  s.Code(s.buffer.size(), true);
-  std::vector<std::uint8_t>().swap(s.buffer);
+  s.Wait();
+  s.Code(s.filling, s.fillingHistory, true);
+  s.Wait();
+  std::vector<std::uint8_t>().swap(s.filling);
+  std::vector<std::uint8_t>().swap(s.coding);
 }
 
-std::vector<std::uint8_t>& JcalgStreamEncoder::Codes() { return state_->codes; }
+std::vector<std::uint8_t>& JcalgStreamEncoder::Codes() { return state_->ready; }
 
 std::uint64_t JcalgStreamEncoder::SourceBytes() const { return state_->sum.Bytes(); }
 
