@@ -148,8 +148,12 @@ TEST_P(StreamedEntryTest, ComesBackWholeAndInSlicesAndStaysAsSmallAsInOneGo) {
   ASSERT_TRUE(once.Close());
   const double streamed = static_cast<double>(Slurp(Path("s.lvx")).size());
   const double whole = static_cast<double>(Slurp(Path("o.lvx")).size());
-  EXPECT_LE(streamed, whole * 1.002) << c.name;
+  // Blocks of a megabyte and more are parsed in halves on two cores.
+  EXPECT_LE(streamed, whole * 1.005) << c.name;
   const std::string file = Slurp(Path("s.lvx"));
+  // However the threads ran, the same bytes.
+  ASSERT_EQ(WriteStreamed(Path("t.lvx"), data, c.level, c.piece), EntryEnd::kWritten);
+  EXPECT_EQ(Slurp(Path("t.lvx")), file) << c.name;
   // The length fields at the front, filled in at the end.
   EXPECT_EQ(static_cast<std::uint8_t>(file[0]) | static_cast<std::uint8_t>(file[1]) << 8 |
                 static_cast<std::uint8_t>(file[2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[3])) << 24,
