@@ -3,9 +3,10 @@
 // writes its record stream as one entry; the import reads the first entry back.
 //
 // A reader never trusts the file: lengths are checked against what is left of it
-// and against a fixed bound before any memory is taken. A writer goes to a
-// temporary file that only PackClose renames into place, so a failed backup never
-// leaves half a file behind or destroys the previous one.
+// and, for an entry read whole, against a fixed bound before any memory is taken;
+// an entry read in slices takes memory that does not grow with it. A writer goes
+// to a temporary file that only PackClose renames into place, so a failed backup
+// never leaves half a file behind or destroys the previous one.
 #pragma once
 
 #include <cstddef>
