@@ -155,7 +155,6 @@ bool PackFile::BeginEntry(int level, EntryForm form) {
   } catch (const std::exception&) {
     return Refuse(ENOMEM);
   }
-  entryForm_ = form;
   entryStart_ = out_.Size();
   entryBytes_ = 0;
   inEntry_ = true;

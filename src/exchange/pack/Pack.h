@@ -109,7 +109,6 @@ class PackFile {
 
   // The entry being written piece by piece.
   bool inEntry_ = false;
-  EntryForm entryForm_ = EntryForm::kPacked;
   std::uint64_t entryStart_ = 0;
   std::uint64_t entryBytes_ = 0;
   std::unique_ptr<JcalgStreamEncoder> encoder_;
