@@ -190,8 +190,7 @@ void BM_Import(benchmark::State& state) {
         unpacked = static_cast<std::size_t>(stream.Size());
         stream.ImportInto(importer);
       } else {
-        std::string text, why;
-        ReadWholeFile(backup, text, why);
+        const std::string text = ReadWholeFile(backup).value_or("");
         unpacked = text.size();
         importer.ImportCsv(text, ';');
       }
