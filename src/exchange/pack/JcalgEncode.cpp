@@ -661,16 +661,19 @@ struct JcalgStreamEncoder::State {
     carry = enc.Carry();
   }
 
-  // Two cores: the second half of the block is parsed on another thread, with
+  // Two cores: the second part of the block is parsed on another thread, with
   // the window before it as its history, while this one parses and writes the
-  // first; then the second half's choices are written. Only where the halves
+  // first; then the second part's choices are written. Only where the halves
   // meet does a parse differ from one over the whole block (the second starts
   // from the first offset a stream starts with), so the stream stays valid for
   // every reader and within a fraction of a percent of one core's.
   void CodeInHalves(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
     const std::size_t end = buffer.size();
     using Token = Encoder::Token;
-    const std::size_t mid = history + (end - history) / 2;
+    // This thread also writes both parts' codes (a seventh of the parsing),
+    // the other core also reads the records (a fifth): the parts are cut so
+    // that both cores carry about the same.
+    const std::size_t mid = history + (end - history) * kFirstPartPercent / 100;
     const std::size_t dict = std::min<std::size_t>(window, mid);
     std::vector<Token> first, second;
     std::vector<std::uint8_t> scratchFirst, scratchSecond;
@@ -744,6 +747,7 @@ struct JcalgStreamEncoder::State {
     }
   }
 
+  static constexpr std::size_t kFirstPartPercent = 52;
   // Blocks from this size on are parsed on two cores.
   static constexpr std::size_t kTwoCoreBytes = std::size_t{1} << 20;
 
