@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "BackupTestSupport.h"
+#include "exchange/Backup.h"
 #include "exchange/BackupCore.h"
 
 using namespace lorvik;
@@ -127,6 +128,41 @@ TEST_F(BackupStreamTest, AFileChangedAfterItWasCheckedIsDamagedNotImported) {
   RecordImporter importer(t.db, t.clock, quiet);
   EXPECT_FALSE(stream.ImportInto(importer));
   EXPECT_TRUE(stream.Damaged());
+}
+
+// A screen whose progress window, opened once the file has been checked,
+// is the moment another program overwrites the file in place.
+struct OverwritingScreen : FakeScreen {
+  std::string file;
+  void OpenProgressWindow(const std::string& title, int steps) override {
+    std::string bytes = Slurp(file);
+    bytes[14] = static_cast<char>(bytes[14] ^ 1);  // the stream's checksum
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    FakeScreen::OpenProgressWindow(title, steps);
+  }
+};
+
+TEST_F(BackupStreamTest, TheImportCommandKeepsNothingOfAFileThatChangedWhileItWasRead) {
+  for (int i = 0; i < 20; ++i) t.Put("F-" + std::to_string(i), "Titel " + std::to_string(i));
+  QuietObserver quiet;
+  ASSERT_EQ(ExportAllRecords(t.db, Path("a.LVX"), BackupFormat::Lvx, quiet).status, ExportStatus::Written);
+  t.db.Exec("DELETE FROM KXDATA");
+  t.Put("KEEP-1", "alt");
+  OverwritingScreen screen;
+  screen.file = Path("a.LVX");
+  App app{screen, t.platform, t.db, t.clock, {}, nullptr, t.app.list};
+  app.state.programDir = t.dir.Path();
+  screen.fileAnswers.push_back(Path("a.LVX"));
+  ImportRecords(app);
+  EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"), (std::vector<std::string>{"KEEP-1"}));
+  ASSERT_FALSE(screen.messages.empty());
+  EXPECT_EQ(screen.messages.back().text,
+            "Import nicht m\xF6glich: Die Datei [a.LVX] kann nicht gelesen werden.\r\n(Die Datei wurde w\xE4hrend "
+            "des Lesens ver\xE4ndert oder besch\xE4" "digt.)\r\n\r\nEs wurden keine Datens\xE4tze importiert.");
+  ASSERT_EQ(screen.progress.size(), 1u);
+  EXPECT_FALSE(screen.progress[0].closedWithWait);
 }
 
 }  // namespace
