@@ -145,7 +145,14 @@ struct OverwritingScreen : FakeScreen {
 };
 
 TEST_F(BackupStreamTest, TheImportCommandKeepsNothingOfAFileThatChangedWhileItWasRead) {
-  for (int i = 0; i < 20; ++i) t.Put("F-" + std::to_string(i), "Titel " + std::to_string(i));
+  // Over ten megabytes, so that rows are stored from the first slices long
+  // before the checksum at the end tells that the file changed.
+  {
+    Database::Batch batch(t.db);
+    for (int i = 0; i < 3000; ++i)
+      t.Put("F-" + std::to_string(i), "Titel " + std::to_string(i), "", "", "", std::string(3500, 'a' + i % 26));
+    ASSERT_TRUE(batch.Commit());
+  }
   QuietObserver quiet;
   ASSERT_EQ(ExportAllRecords(t.db, Path("a.LVX"), BackupFormat::Lvx, quiet).status, ExportStatus::Written);
   t.db.Exec("DELETE FROM KXDATA");
