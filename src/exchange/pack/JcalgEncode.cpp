@@ -651,10 +651,9 @@ struct JcalgStreamEncoder::State {
   // Codes buffer[history, end) with the history before it, on the coder's
   // side: only one block is coded at a time, in order.
   void Code(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
-    if (!EffortFor(window).optimal && buffer.size() - history >= kTwoCoreBytes) {
-      CodeInHalves(buffer, history, last);
+    if (!EffortFor(window).optimal && buffer.size() - history >= kTwoCoreBytes &&
+        CodeInHalves(buffer, history, last))
       return;
-    }
     Encoder enc(std::span<const std::uint8_t>(buffer.data(), buffer.size()), history, window, writer, carry);
     enc.Allocate();
     enc.Run(last);
@@ -666,8 +665,9 @@ struct JcalgStreamEncoder::State {
   // first; then the second part's choices are written. Only where the halves
   // meet does a parse differ from one over the whole block (the second starts
   // from the first offset a stream starts with), so the stream stays valid for
-  // every reader and within a fraction of a percent of one core's.
-  void CodeInHalves(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
+  // every reader and within a fraction of a percent of one core's. False,
+  // with nothing coded, when no second thread can be had.
+  bool CodeInHalves(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
     const std::size_t end = buffer.size();
     using Token = Encoder::Token;
     // This thread also writes both parts' codes (a seventh of the parsing),
@@ -678,18 +678,23 @@ struct JcalgStreamEncoder::State {
     std::vector<Token> first, second;
     std::vector<std::uint8_t> scratchFirst, scratchSecond;
     std::exception_ptr otherFailed;
-    std::thread other([&] {
-      try {
-        BitWriter unused(scratchSecond, SIZE_MAX);
-        Encoder parse(std::span<const std::uint8_t>(buffer.data() + mid - dict, end - (mid - dict)), dict, window,
-                      unused, EncoderCarry{});
-        parse.Allocate();
-        parse.RecordInto(&second);
-        parse.Run(false);
-      } catch (...) {
-        otherFailed = std::current_exception();
-      }
-    });
+    std::thread other;
+    try {
+      other = std::thread([&] {
+        try {
+          BitWriter unused(scratchSecond, SIZE_MAX);
+          Encoder parse(std::span<const std::uint8_t>(buffer.data() + mid - dict, end - (mid - dict)), dict,
+                        window, unused, EncoderCarry{});
+          parse.Allocate();
+          parse.RecordInto(&second);
+          parse.Run(false);
+        } catch (...) {
+          otherFailed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      return false;
+    }
     Encoder write(std::span<const std::uint8_t>(buffer.data(), end), history, window, writer, carry);
     try {
       BitWriter unused(scratchFirst, SIZE_MAX);
@@ -707,6 +712,7 @@ struct JcalgStreamEncoder::State {
     write.Replay(second);
     if (last) write.EndStream();
     carry = write.Carry();
+    return true;
   }
 
   // Waits for the block being coded and takes its codes.
