@@ -220,12 +220,14 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   }
   std::string csv, why;
   std::string_view data;
-  PackFile reader;
+  LvxStream stream;
+  std::int64_t size = 0;
   if (format == BackupFormat::Lvx) {
-    if (OpenLvxStream(reader, o.file, data, why) != ReadStatus::Read) {
+    if (stream.Open(o.file, why) != ReadStatus::Read) {
       Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + why);
       return kFailed;
     }
+    size = stream.Size();
   } else {
     Expected<std::string, std::string> read = ReadWholeFile(o.file);
     if (!read) {
@@ -234,6 +236,7 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     }
     csv = std::move(read).value();
     data = csv;
+    size = static_cast<std::int64_t>(data.size());
   }
   SystemClock clock;
   ConsoleProgress progress;
@@ -251,15 +254,20 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   bool kept;
   {
     Database::Batch batch(db);
-    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)",
-                   static_cast<std::int64_t>(data.size()));
-    if (format == BackupFormat::Lvx) importer.ImportStream(data);
+    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)", size);
+    if (format == BackupFormat::Lvx) stream.ImportInto(importer);
     else importer.ImportCsv(data, o.separatorByte);
-    progress.Step(static_cast<std::int64_t>(data.size()));
+    progress.Step(size);
     progress.End();
-    kept = batch.Commit();
+    // Rows from a file that changed while it was read are not kept.
+    kept = !stream.Damaged() && batch.Commit();
   }
-  reader.Close();
+  stream.Close();
+  if (stream.Damaged()) {
+    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
+                    ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.");
+    return kFailed;
+  }
   // Only now: the file read may itself be one of the old copies.
   if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
   Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");

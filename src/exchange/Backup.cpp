@@ -1,6 +1,7 @@
 #include "exchange/Backup.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "exchange/SafeFile.h"
 #include "exchange/pack/Pack.h"
@@ -20,6 +21,7 @@ const char kSeparatorTitle[] = "Lorvik (Merkwerk-Datenbank) Trennzeichen Eingabe
 const char kSeparatorPrompt[] = "Mit welchem Symbol sind die Daten getrennt?";
 const char kNothingExported[] =
     "Die Datenbank enth\xE4lt keine Datens\xE4tze.\r\nEs wurde nichts exportiert und keine Datei angelegt.";
+const char kDamagedWhileRead[] = "Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
 const char kImportCancelled[] = "Import abgebrochen - nichts ge\xE4ndert.";
 const char kExportCancelled[] = "Export abgebrochen - keine Datei geschrieben.";
 const char kNothingChanged[] = "Abgebrochen - nichts ge\xE4ndert.";
@@ -99,21 +101,21 @@ struct ImportEnd {
 
 // The import proper, after the user has agreed: safety copy, rows in one
 // transaction, then the old copies pruned (never the file read, which may be
-// one of them). A cancel keeps nothing: the transaction is not committed.
-ImportEnd RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
+// one of them). `read` hands the rows to the importer and says whether they
+// may be kept. A cancel keeps nothing: the transaction is not committed.
+ImportEnd RunImport(App& app, const std::string& source, std::int64_t steps,
+                    const std::function<bool(RecordImporter&)>& read) {
   switch (MakeSafetyCopy(app, SafetyKind::Import, false)) {
     case SafetyCopyStep::GoOn: break;
     case SafetyCopyStep::Stop: return {};
     case SafetyCopyStep::Cancelled: return {0, true};
   }
-  ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
+  ScreenObserver rows(app, false, steps);
   RecordImporter importer(app.db, app.clock, rows);
   bool kept = false;
   {
     Database::Batch batch(app.db);
-    if (lvx) importer.ImportStream(data);
-    else importer.ImportCsv(data, separator);
-    if (!importer.Cancelled()) kept = batch.Commit();  // a failed commit has been reported
+    kept = read(importer) && !importer.Cancelled() && batch.Commit();  // a failed commit has been reported
   }
   PruneSafetyCopies(app.state.programDir, SafetyKind::Import, source);
   return {kept ? importer.Stored() : 0, importer.Cancelled()};
@@ -128,16 +130,24 @@ void FinishImport(App& app, const ImportEnd& end) {
 
 void ImportLvx(App& app, const std::string& path) {
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) == ResultCancel) return;
-  PackFile reader;
-  std::string_view stream;
+  LvxStream stream;
   std::string why;
-  if (OpenLvxStream(reader, path, stream, why) != ReadStatus::Read) {
+  if (stream.Open(path, why) != ReadStatus::Read) {
     app.Message(UnreadableText(ShownFileName(path), why), MbIconWarning | MbOk);
     return;
   }
-  app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(static_cast<std::int64_t>(stream.size())));
-  const ImportEnd end = RunImport(app, path, stream, true, kFieldSeparator);
-  reader.Close();
+  app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(stream.Size()));
+  const ImportEnd end = RunImport(app, path, stream.Size(), [&](RecordImporter& importer) {
+    stream.ImportInto(importer);
+    return !stream.Damaged();
+  });
+  stream.Close();
+  if (stream.Damaged()) {
+    // The file changed while it was read: nothing of it was kept.
+    app.screen.CloseProgressWindow(ProgressWindowId, false);
+    app.Message(UnreadableText(ShownFileName(path), kDamagedWhileRead), MbIconWarning | MbOk);
+    return;
+  }
   FinishImport(app, end);
 }
 
@@ -158,7 +168,11 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
       app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(data.error())), MbIconWarning | MbOk);
       return;
     }
-    end = RunImport(app, path, *data, false, separator);
+    const std::string& text = *data;
+    end = RunImport(app, path, static_cast<std::int64_t>(text.size()), [&](RecordImporter& importer) {
+      importer.ImportCsv(text, separator);
+      return true;
+    });
   }
   FinishImport(app, end);
 }

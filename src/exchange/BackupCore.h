@@ -45,12 +45,13 @@ struct ExportResult {
 };
 
 // Every row of the main table, marked rows too, with its lookup texts.
-// The target is replaced only once the new file is complete. An LVX stream
-// larger than one entry may hold (`maxEntryBytes`) is refused before anything
-// is written, with its size in the error.
+// The target is replaced only once the new file is complete; the LVX stream
+// is packed as it is read, never held whole. A stream larger than one entry
+// may hold (`maxEntryBytes`, at most the format's 32-bit bound) fails the
+// export with its size in the error, and the target stays as it was.
 ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
                               BackupObserver& observer, const std::string& progressTitle = "Daten-Export",
-                              std::uint32_t maxEntryBytes = kPackMaxEntryBytes);
+                              std::uint32_t maxEntryBytes = kPackFormatMaxBytes);
 
 enum class RowOutcome { Stored, Skipped, Stop };
 
@@ -71,6 +72,12 @@ class RecordImporter {
   // not read. Returns false when the user stopped (after a refused row, or
   // cancelled).
   bool ImportStream(std::string_view stream);
+  // The same a slice at a time; `at` is where the slice starts in the stream.
+  // A record cut by the end of a slice waits for the rest. FinishStream drops
+  // what follows the last record and shows a full bar; false when the user
+  // cancelled there.
+  bool ImportStreamSlice(std::string_view slice, std::int64_t at);
+  bool FinishStream(std::int64_t size);
   // The whole CSV text, line by line (an empty text is one empty line).
   bool ImportCsv(std::string_view text, char separator);
 
@@ -83,15 +90,33 @@ class RecordImporter {
   BackupObserver& observer_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
+  std::string pending_;  // the start of a record cut by the end of a slice
   bool cancelled_ = false;
 };
 
 enum class ReadStatus { Read, Unreadable, Damaged };
 
-// The record stream of an LVX file: its first entry, read whole and checked.
-// The bytes belong to `reader` and stay valid while it is open. The reader is
-// the caller's own, not the program's single container, so a safety copy
-// written meanwhile cannot take the bytes away.
-ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error);
+// The record stream of an LVX file, its first entry, read a slice at a time
+// and never held whole. The reader is its own, not the program's single
+// container, so a safety copy written meanwhile cannot disturb it.
+class LvxStream {
+ public:
+  // Opens the file and reads the entry through once, keeping nothing, so
+  // that a damaged file is known before anything is imported.
+  ReadStatus Open(const std::string& path, std::string& error);
+  // The stream's length in bytes.
+  std::int64_t Size() const { return size_; }
+  // Reads the entry again and hands its records to `importer`. False when
+  // the user stopped, or when the file went bad since Open (Damaged), in
+  // which case the rows read from it must not be kept.
+  bool ImportInto(RecordImporter& importer);
+  bool Damaged() const { return damaged_; }
+  void Close() { reader_.Close(); }
+
+ private:
+  PackFile reader_;
+  std::int64_t size_ = -1;
+  bool damaged_ = false;
+};
 
 }  // namespace lorvik
