@@ -171,7 +171,7 @@ bool TableClock::UseStamp(const std::string& stamp) {
 }
 
 bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
-                     const TableCheck& check, BackupObserver& observer) {
+                     const TableCheck& check) {
   const TableText text = DetectTableText(bytes);
   TableRows rows(text.body, check.separator);
   std::vector<std::string> fields;
@@ -181,10 +181,10 @@ bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, 
       "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
   const auto field = [&](TableColumn c) { return TableFieldText(RawField(fields, h, c), check.encoding); };
   for (RowStatus status; (status = rows.Next(fields)) != RowStatus::End;) {
-    observer.Step(static_cast<std::int64_t>(rows.Position()));
+    if (!importer.GoOn(static_cast<std::int64_t>(rows.Position()))) return false;
     if (status == RowStatus::Row && BlankRow(fields)) continue;
     const auto refuse = [&](const std::string& why) {
-      return observer.RowRefused(TableRowPlace(rows.Line(), rows.RawRow(), check.encoding) + why);
+      return importer.Refuse(TableRowPlace(rows.Line(), rows.RawRow(), check.encoding) + why);
     };
     if (status == RowStatus::Unclosed) {
       if (!refuse("Ein Anf\xFChrungszeichen wird nicht geschlossen")) return false;
@@ -216,8 +216,7 @@ bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, 
       if (db.BatchLost() || !refuse(db.Message())) return false;
     }
   }
-  observer.Step(static_cast<std::int64_t>(text.body.size()));
-  return true;
+  return importer.GoOn(static_cast<std::int64_t>(text.body.size()));  // a finished import shows a full bar
 }
 
 }  // namespace lorvik

@@ -62,9 +62,10 @@ class TableClock : public Clock {
 // The rows below the header, stored through `importer` (the caller owns the
 // transaction), which stores by `clock`. A refusal names the row's line and
 // start. A row with a "Gelöscht" or "Zeitstempel" value gets it back, so an
-// exported table returns as it was. False when the user stopped.
+// exported table returns as it was. False when the user stopped (after a
+// refused row, or cancelled).
 bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
-                     const TableCheck& check, BackupObserver& observer);
+                     const TableCheck& check);
 
 // Messages, Windows-1252.
 extern const char* const kNoIdColumn;

@@ -154,13 +154,14 @@ void ImportTable(App& app) {
   const auto steps = static_cast<std::int64_t>(data.size());
   app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
   TableClock clock(app.clock);
-  const std::int64_t stored = RunRecordImport(
+  const ImportEnd end = RunImport(
       app, path, steps,
-      [&](RecordImporter& importer, BackupObserver& observer) {
-        ImportTableRows(app.db, importer, clock, data, check, observer);
+      [&](RecordImporter& importer) {
+        ImportTableRows(app.db, importer, clock, data, check);
+        return true;
       },
       &clock);
-  FinishImport(app, stored);
+  FinishImport(app, end);
 }
 
 }  // namespace lorvik

@@ -320,6 +320,25 @@ TEST_F(TableTest, CancelAtARefusedRowStopsAndKeepsTheRowsBefore) {
   EXPECT_EQ(s.progress.back().texts.back(), "1 Datens\xE4tze importiert");
 }
 
+TEST_F(TableTest, AbbrechenInTheProgressWindowKeepsNothing) {
+  t.Put("2003-001", "alt");
+  std::string table = "ID;Titel\r\n";
+  for (int i = 1; i <= 20; ++i) table += "2003-0" + std::to_string(10 + i) + ";" + std::string(200, 'x') + "\r\n";
+  table += "2003-001;neu\r\n";
+  Spit(Path("lang.csv"), table);
+  s.cancelAfterBars = 3;
+  ImportFrom("lang.csv");
+  EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"), (std::vector<std::string>{"2003-001"}));
+  EXPECT_EQ(Fields(t, "2003-001")[2], "alt");
+  EXPECT_EQ(s.progress.back().texts.back(), "Import abgebrochen - nichts ge\xE4ndert.");
+  // The export as well: no file is left.
+  s.cancelAfterBars = 0;
+  s.cancelAtCheck = s.cancelChecks + 1;
+  ExportTo("weg.csv");
+  EXPECT_FALSE(std::filesystem::exists(Path("weg.csv")));
+  EXPECT_EQ(s.progress.back().texts.back(), "Export abgebrochen - keine Datei geschrieben.");
+}
+
 TEST_F(TableTest, UnstorableCharactersAreNamedAndStoredAsQuestionMarksOnlyWhenAgreed) {
   Spit(Path("cjk.csv"), "ID;Titel\r\n2003-005;\xE4\xB8\xAD und \xC5\x82\r\n2003-006;ok\r\n");
   ImportFrom("cjk.csv", {1, 2});  // start: OK; characters: Cancel
