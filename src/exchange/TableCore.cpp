@@ -1,5 +1,11 @@
 #include "exchange/TableCore.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "files/ReplacingFile.h"
 #include "records/Record.h"
 #include "storage/Cp1252.h"
@@ -170,53 +176,146 @@ bool TableClock::UseStamp(const std::string& stamp) {
   return false;
 }
 
-bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
-                     const TableCheck& check) {
-  const TableText text = DetectTableText(bytes);
-  TableRows rows(text.body, check.separator);
+namespace {
+
+// One row as the reading side hands it over: converted, with where it stands.
+struct ParsedRow {
+  RowStatus status = RowStatus::Row;
+  bool blank = false;
+  std::int64_t position = 0;  // in the text, after the row
+  std::string place;          // TableRowPlace
+  RecordFields fields;
+  std::string deleted, timestamp;
+};
+using RowBatch = std::vector<ParsedRow>;
+
+// Batches of rows from the thread that reads and converts to the one that
+// stores: the storing side never waits for the text, and memory stays
+// bounded by a few batches.
+class BatchQueue {
+ public:
+  bool Push(RowBatch&& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return batches_.size() < kMostWaiting || stopped_; });
+    if (stopped_) return false;
+    batches_.push_back(std::move(batch));
+    changed_.notify_all();
+    return true;
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  bool Pop(RowBatch& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !batches_.empty() || closed_; });
+    if (batches_.empty()) return false;
+    batch = std::move(batches_.front());
+    batches_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 4;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RowBatch> batches_;
+  bool stopped_ = false, closed_ = false;
+};
+
+// Reads every row below the header and hands it on in batches; `hand`
+// returns false once the storing side has stopped.
+template <typename Hand>
+void ReadRows(std::string_view body, const TableCheck& check, Hand&& hand) {
+  constexpr std::size_t kBatchRows = 256;
+  TableRows rows(body, check.separator);
   std::vector<std::string> fields;
   rows.Next(fields);  // the header
   const TableHeader& h = check.header;
+  const auto field = [&](TableColumn c) { return TableFieldText(RawField(fields, h, c), check.encoding); };
+  RowBatch batch;
+  for (RowStatus status; (status = rows.Next(fields)) != RowStatus::End;) {
+    ParsedRow& row = batch.emplace_back();
+    row.status = status;
+    row.position = static_cast<std::int64_t>(rows.Position());
+    row.blank = status == RowStatus::Row && BlankRow(fields);
+    if (!row.blank) {
+      row.place = TableRowPlace(rows.Line(), rows.RawRow(), check.encoding);
+      row.deleted = TrimBlanks(field(TableColumn::Deleted));
+      row.fields.id = TrimBlanks(field(TableColumn::Id));
+      row.fields.keywords = field(TableColumn::Keywords);
+      row.fields.title = field(TableColumn::Title);
+      row.fields.authors = field(TableColumn::Authors);
+      row.fields.sources = field(TableColumn::Sources);
+      row.fields.synopsis = field(TableColumn::Content);
+      row.timestamp = field(TableColumn::Timestamp);
+    }
+    if (batch.size() < kBatchRows) continue;
+    if (!hand(std::move(batch))) return;
+    batch = RowBatch();
+  }
+  if (!batch.empty()) hand(std::move(batch));
+}
+
+}  // namespace
+
+bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
+                     const TableCheck& check) {
+  const TableText text = DetectTableText(bytes);
   const std::string restore =
       "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
-  const auto field = [&](TableColumn c) { return TableFieldText(RawField(fields, h, c), check.encoding); };
-  for (RowStatus status; (status = rows.Next(fields)) != RowStatus::End;) {
-    if (!importer.GoOn(static_cast<std::int64_t>(rows.Position()))) return false;
-    if (status == RowStatus::Row && BlankRow(fields)) continue;
-    const auto refuse = [&](const std::string& why) {
-      return importer.Refuse(TableRowPlace(rows.Line(), rows.RawRow(), check.encoding) + why);
-    };
-    if (status == RowStatus::Unclosed) {
-      if (!refuse("Ein Anf\xFChrungszeichen wird nicht geschlossen")) return false;
-      continue;
-    }
-    const std::string deleted = TrimBlanks(field(TableColumn::Deleted));
-    if (!ValidDeletedMark(deleted)) {
-      if (!refuse("Unzul\xE4ssiger Wert in der Spalte Gel\xF6scht: [" + deleted + "]")) return false;
-      continue;
-    }
-    RecordFields f;
-    f.id = TrimBlanks(field(TableColumn::Id));
-    f.keywords = field(TableColumn::Keywords);
-    f.title = field(TableColumn::Title);
-    f.authors = field(TableColumn::Authors);
-    f.sources = field(TableColumn::Sources);
-    f.synopsis = field(TableColumn::Content);
-    const std::string timestamp = field(TableColumn::Timestamp);
-    const bool stamped = timestamp.empty() || clock.UseStamp(timestamp);
-    const RowOutcome outcome = importer.ImportFields(f, TableRowPlace(rows.Line(), rows.RawRow(), check.encoding));
+  // False: the user stopped.
+  const auto store = [&](const ParsedRow& row) {
+    if (!importer.GoOn(row.position)) return false;
+    if (row.blank) return true;
+    if (row.status == RowStatus::Unclosed)
+      return importer.Refuse(row.place + "Ein Anf\xFChrungszeichen wird nicht geschlossen");
+    if (!ValidDeletedMark(row.deleted))
+      return importer.Refuse(row.place + "Unzul\xE4ssiger Wert in der Spalte Gel\xF6scht: [" + row.deleted + "]");
+    const bool stamped = row.timestamp.empty() || clock.UseStamp(row.timestamp);
+    const RowOutcome outcome = importer.ImportFields(row.fields, row.place);
     clock.UseNow();
     if (outcome == RowOutcome::Stop) return false;
-    if (outcome != RowOutcome::Stored) continue;
     // The store marks the record live; a table that says otherwise, or has a
     // stamp of another form, is taken at its word.
-    if (deleted != "1" && stamped) continue;
-    db.Exec(restore, {deleted == "1" ? "1" : "0", timestamp, f.id});
-    if (db.LastResultCode() != 0) {
-      if (db.BatchLost() || !refuse(db.Message())) return false;
-    }
+    if (outcome != RowOutcome::Stored || (row.deleted != "1" && stamped)) return true;
+    db.Exec(restore, {row.deleted == "1" ? "1" : "0", row.timestamp, row.fields.id});
+    if (db.LastResultCode() == 0) return true;
+    return !db.BatchLost() && importer.Refuse(row.place + db.Message());
+  };
+  // One core reads and converts while the other stores; the rows, their
+  // questions and the progress stay on this thread.
+  BatchQueue queue;
+  std::thread reader;
+  bool go = true;
+  try {
+    reader = std::thread([&] {
+      ReadRows(text.body, check, [&](RowBatch&& batch) { return queue.Push(std::move(batch)); });
+      queue.Close();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one core, then.
+    ReadRows(text.body, check, [&](RowBatch&& batch) {
+      for (const ParsedRow& row : batch)
+        if (!(go = store(row))) return false;
+      return true;
+    });
+    return go && importer.GoOn(static_cast<std::int64_t>(text.body.size()));
   }
-  return importer.GoOn(static_cast<std::int64_t>(text.body.size()));  // a finished import shows a full bar
+  RowBatch batch;
+  while (go && queue.Pop(batch))
+    for (const ParsedRow& row : batch)
+      if (!(go = store(row))) break;
+  queue.Stop();
+  reader.join();
+  return go && importer.GoOn(static_cast<std::int64_t>(text.body.size()));  // a finished import shows a full bar
 }
 
 }  // namespace lorvik
