@@ -110,7 +110,7 @@ class ScreenObserver : public BackupObserver {
 std::int64_t RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
   if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
   ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
-  RecordImporter importer(app.db, app.clock, rows);
+  RecordImporter importer(app.db, app.clock, rows, app.state.settings.historyDepth);
   bool kept;
   {
     Database::Batch batch(app.db);
@@ -216,7 +216,7 @@ void ImportRecords(App& app) {
 
 ImportRowResult ImportRow(App& app, std::string_view text, char separator) {
   ScreenObserver observer(app, false);
-  RecordImporter importer(app.db, app.clock, observer);
+  RecordImporter importer(app.db, app.clock, observer, app.state.settings.historyDepth);
   const RowOutcome outcome = importer.ImportRow(text, separator);
   return {outcome == RowOutcome::Stop, outcome == RowOutcome::Stored};
 }

@@ -49,7 +49,7 @@ class PurgeProgress {
   virtual void StageDone(int step) = 0;
 };
 
-// Marked records and orphaned lookup rows go in one transaction; `count` is the
+// Marked records, their versions and orphaned lookup rows go in one transaction; `count` is the
 // number of statements that removed something (records and lookup rows).
 BulkOutcome PurgeMarkedRecords(Database& db, PurgeProgress& progress);
 // The lookup rows of one family that no record refers to; returns how many went.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "context/Window.h"
+#include "records/Record.h"
 #include "records/Renumbering.h"
 #include "storage/TextRules.h"
 
@@ -133,7 +134,8 @@ void RunIdFormatting(App& app) {
   const std::string text = "Formatiere " + std::to_string(n) + " IDs...";
   s.SetProgressText(text);
   for (int i = 1; i <= n; ++i) s.SetProgressBar(i);  // the old IDs are in hand
-  const RenumberOutcome outcome = ApplyRenumbering(db, plan, [&](int i) { s.SetProgressBar(i); });
+  const RenumberOutcome outcome = ApplyRenumbering(db, plan, [&](int i) { s.SetProgressBar(i); },
+                                                   {app.state.settings.historyDepth, RecordTimestamp(app.clock)});
   // Committed before the final wait, so nothing hangs on the user's click; a
   // failure has been reported and the list below shows what the file holds.
   if (outcome.referencesUpdated > 0)

@@ -197,10 +197,12 @@ bool StartUpSteps(App& app) {
   }
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;
-  if (opened == OpenOutcome::New)
+  if (opened == OpenOutcome::New) {
     CreateSchema(app.db);
-  else
+  } else {
     EnsureLookupIndexes(app.db);
+    EnsureHistoryTable(app.db);
+  }
   if (app.db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE DEL = 0") == 0) {
     WriteFirstRunRows(app.db, RecordTimestamp(app.clock));
     WriteDefaultSettings(app.platform.Settings());
