@@ -155,6 +155,12 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target) {
   return sheet;
 }
 
+std::string TextSheetOf(const std::array<std::string, 6>& fields) {
+  std::string sheet = TextSheetTemplate();
+  for (const auto& [placeholder, column] : kPlaceholders) sheet = ReplaceAll(sheet, placeholder, fields[column]);
+  return sheet;
+}
+
 std::string SheetFilePath(App& app, const std::string& id, int target) {
   // The name stays inside the temporary folder: no folder separator, no NUL.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) return {};

@@ -3,7 +3,7 @@
 // fields change, the record as it stood is kept as a version, in the same
 // transaction as the change; the newest versions of each record are kept, the
 // older ones go. Versions follow a renumbered record to its new ID and go with
-// a purged one. The window that shows them is exchange/VersionWindow.h.
+// a purged one. The window that shows them is exchange/RecordVersions.h.
 #include <array>
 #include <string>
 #include <vector>

@@ -42,6 +42,7 @@ class RecordingCommands : public Commands {
   void ShowRecordSheet(App&, const std::string& id, int target) override {
     Add("ShowRecordSheet(" + id + "," + std::to_string(target) + ")");
   }
+  void ShowRecordVersions(App&, const std::string& id) override { Add("ShowRecordVersions(" + id + ")"); }
   void ExportRecords(App&) override { Add("ExportRecords()"); }
   void ImportRecords(App&) override { Add("ImportRecords()"); }
   void RunSnippet(App&, const std::string& text) override { Add("RunSnippet(" + text + ")"); }
@@ -106,6 +107,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Menu, PopupDelete, 0, -1, "MarkDeleted(2003-001)"},
       {EventKind::Menu, PopupReferencesHere, 0, -1, "ListReferencesTo(2003-001)"},
       {EventKind::Menu, PopupOpenLink, 0, -1, "OpenDocumentLink(2003-001)"},
+      {EventKind::Menu, PopupVersions, 0, -1, "ShowRecordVersions(2003-001)"},
       {EventKind::Key, KeyEnter, 0, SearchTextField, "ListRecords(TITLE,Wort)"},
       {EventKind::Key, KeyEnter, 0, IdField, "CheckIdField()"},
       {EventKind::Key, KeyEnter, 0, ContentEditor, ""},
@@ -157,6 +159,23 @@ TEST(Dispatch, RightClicksOnTheListsShowTheRecordPopup) {
     t.app.commands = &recorder;
     Turn(t.app, Event{EventKind::Gadget, gadget, RightClick, {}});
     EXPECT_EQ(t.screen.popups, std::vector<int>{RecordPopupMenu}) << gadget;
+  }
+}
+
+// "Frühere Fassungen…" is offered only for a record with versions.
+TEST(Dispatch, TheVersionsItemFollowsTheSelectedRecordsHistory) {
+  for (int gadget : {RecordList, RecordTree}) {
+    for (bool withVersion : {false, true}) {
+      TestApp t;
+      RecordingCommands recorder;
+      t.app.commands = &recorder;
+      ListRecords(t.app, "", "");
+      t.screen.ClickRow(RecordList, 0);
+      if (withVersion)
+        t.db.Exec("INSERT INTO KXHISTORY (ID, REPLACED_AT, REASON) VALUES ('2003-001', '20040101-000000', 'Import')");
+      Turn(t.app, Event{EventKind::Gadget, gadget, RightClick, {}});
+      EXPECT_EQ(t.screen.menuEnabled[PopupVersions], withVersion) << gadget;
+    }
   }
 }
 
