@@ -13,7 +13,7 @@ declare -A allowed=(
   [browse]="records context storage"
   [exchange]="records context files storage"
   [pack]="files"
-  [snippet]="context"
+  [snippet]="context files"
   [shell]="browse context exchange records snippet storage ui files"
   [qt]="context ui storage"
 )
