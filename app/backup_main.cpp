@@ -216,10 +216,12 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
       return kFailed;
     }
   } else {
-    if (!ReadWholeFile(o.file, csv, why)) {
-      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+    Expected<std::string, std::string> read = ReadWholeFile(o.file);
+    if (!read) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(read.error()));
       return kFailed;
     }
+    csv = std::move(read).value();
     data = csv;
   }
   SystemClock clock;

@@ -178,8 +178,7 @@ void BM_Import(benchmark::State& state) {
         unpacked = stream.size();
         importer.ImportStream(stream);
       } else {
-        std::string text, why;
-        ReadWholeFile(backup, text, why);
+        const std::string text = ReadWholeFile(backup).value_or("");
         unpacked = text.size();
         importer.ImportCsv(text, ';');
       }

@@ -47,13 +47,14 @@ fs::path MakeFile(const std::string& name, int n, int versions) {
             "VALUES (?, ?, ?, 0, '20030620-143005', ?, ?, ?, 0, 0)",
             {RecordId(i), "Titel " + aid, text, std::to_string(i % 100 + 1), std::to_string(i % 100 + 1), aid});
   }
-  if (versions > 0)
-    db.Exec("WITH RECURSIVE k(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM k WHERE v < ?) "
-            "INSERT INTO KXHISTORY (ID, KEYWORDS, TITLE, AUTHORS, SOURCES, SYNOPSIS, DEL, DT, REPLACED_AT, REASON) "
-            "SELECT ID, KEY, TITLE || ' ' || v, AUTHOR, SOURCE, SYNOPSIS, DEL, DT, '20040101-000000', 'Speichern' "
-            "FROM k, KXDATA, KXDATA_KEY, KXDATA_AUTHOR, KXDATA_SOURCE "
-            "WHERE KEY_ID = KID AND AUTHOR_ID = AID AND SOURCE_ID = SID ORDER BY v",
-            {std::to_string(versions)});
+  // Each lookup text by its row key, one pass over the records per version.
+  for (int v = 1; v <= versions; ++v)
+    db.Exec("INSERT INTO KXHISTORY (ID, KEYWORDS, TITLE, AUTHORS, SOURCES, SYNOPSIS, DEL, DT, REPLACED_AT, REASON) "
+            "SELECT ID, (SELECT KEY FROM KXDATA_KEY WHERE KID = KEY_ID), TITLE || ' ' || ?, "
+            "(SELECT AUTHOR FROM KXDATA_AUTHOR WHERE AID = AUTHOR_ID), "
+            "(SELECT SOURCE FROM KXDATA_SOURCE WHERE SID = SOURCE_ID), SYNOPSIS, DEL, DT, '20040101-000000', "
+            "'Speichern' FROM KXDATA",
+            {std::to_string(v)});
   tx.Commit();
   db.Close();
   return file;

@@ -79,7 +79,7 @@ double BareQueryMs(Database& db, int rounds) {
 void BM_ListRecordsQt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Program p(MakeFile(n));
-  ListRecords(p.app, "", "");
+  ListRecords(p.app, std::nullopt, "");
   Settle();
   const double queryMs = BareQueryMs(p.db, 5);
   const int paintsBefore = p.screen.ListPaintCount(RecordList);
@@ -87,7 +87,7 @@ void BM_ListRecordsQt(benchmark::State& state) {
   int fills = 0;
   for (auto _ : state) {
     const auto t0 = WallClock::now();
-    ListRecords(p.app, "", "");
+    ListRecords(p.app, std::nullopt, "");
     Settle();
     fillMs += Ms(WallClock::now() - t0);
     ++fills;
@@ -116,7 +116,7 @@ BENCHMARK(BM_BareListQuery)->Arg(30000)->Arg(100000)->Unit(benchmark::kMilliseco
 // the Qt list, repaint.
 void BM_SortByColumnQt(benchmark::State& state) {
   Program p(MakeFile(100000));
-  ListRecords(p.app, "", "");
+  ListRecords(p.app, std::nullopt, "");
   Settle();
   std::vector<std::string> texts(p.screen.ListCount(RecordList));
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = p.screen.ListCell(RecordList, static_cast<int>(i), 1);

@@ -58,7 +58,7 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
   return true;
 }
 
-void ListRecords(App& app, const std::string& field, const std::string& text) {
+void ListRecords(App& app, std::optional<RecordField> field, const std::string& text) {
   Screen& s = app.screen;
   s.Show(RecordTree, false);
   s.Show(RecordList, true);
@@ -69,16 +69,10 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   SqlParams params;
   std::string condition;
   std::string mode = "Alle Datens\xE4tze";
-  if (!field.empty() && !normalised.empty()) condition = SearchCondition(app, field, normalised, params);
+  if (field && !normalised.empty()) condition = SearchCondition(app, *field, normalised, params);
   if (!condition.empty()) {
-    // Show the search in its gadgets: the first field entry that begins with it.
-    static const char* const kFields[] = {"ID", "AUTHOR", "TITLE", "SYNOPSIS"};
-    for (int i = 0; i < 4; ++i) {
-      if (CaseInsensitiveEqual(std::string(kFields[i]).substr(0, field.size()), field)) {
-        s.SetState(CategoryCombo, i);
-        break;
-      }
-    }
+    // Show the search in its gadgets; a field the combo does not offer leaves it.
+    if (const int entry = ComboIndexOf(*field); entry >= 0) s.SetState(CategoryCombo, entry);
     s.SetText(SearchTextField, normalised);
     app.state.nextIdProposal.clear();
     mode = "Such-Ergebnisse";
@@ -96,7 +90,7 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   s.ListEndUpdate(RecordList);
 
   if (!normalised.empty()) {
-    if (condition.empty() && field.empty()) {
+    if (!field) {
       // The text is an ID here; "&" and "+" are ordinary characters of an ID.
       FindAndSelectRow(app, text, 0);
       s.Focus(IdField);
@@ -148,9 +142,7 @@ void ShowStructureView(App& app) {
 
 RecordListAccess& ProgramRecordList() {
   struct Program : RecordListAccess {
-    void Refill(App& app, const std::string& field, const std::string& text) override {
-      ListRecords(app, field, text);
-    }
+    void Refill(App& app, const std::string& selectId) override { ListRecords(app, std::nullopt, selectId); }
   };
   static Program list;
   return list;

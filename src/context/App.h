@@ -22,9 +22,8 @@ struct App;
 class RecordListAccess {
  public:
   virtual ~RecordListAccess() = default;
-  // All live records, or a search when field and text are given; `text` alone
-  // names the record to select.
-  virtual void Refill(App& app, const std::string& field, const std::string& text) = 0;
+  // All live records, with the record `selectId` selected when given.
+  virtual void Refill(App& app, const std::string& selectId) = 0;
 };
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
@@ -41,7 +40,7 @@ struct AppState {
   int currentLinkId = 0;
   std::string pickedWord;
   ExitMode exitMode = ExitMode::Running;
-  int shownTarget = 0;
+  SheetTarget shownTarget = SheetTarget::Viewer;
   std::string nextIdProposal;
   int sortColumn = 0;
   int sortDirection = 1;
@@ -69,8 +68,8 @@ struct App {
   // A message box with the program's caption.
   int Message(const std::string& text, int flags) { return screen.DisplayMessage(kWindowTitle, text, flags); }
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
-  void RefillList(const std::string& field, const std::string& text) {
-    if (list) list->Refill(*this, field, text);
+  void RefillList(const std::string& selectId = {}) {
+    if (list) list->Refill(*this, selectId);
   }
 };
 

@@ -125,7 +125,7 @@ std::int64_t RunImport(App& app, const std::string& source, std::string_view dat
 void FinishImport(App& app, std::int64_t stored) {
   app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void ImportLvx(App& app, const std::string& path) {
@@ -154,13 +154,13 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
   app.screen.OpenProgressWindow("Daten-Import (CSV)", BarSteps(size));
   std::int64_t stored = 0;
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) != ResultCancel) {
-    std::string data, why;
-    if (!ReadWholeFile(path, data, why)) {
+    const Expected<std::string, std::string> data = ReadWholeFile(path);
+    if (!data) {
       app.screen.CloseProgressWindow(ProgressWindowId, false);
-      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
+      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(data.error())), MbIconWarning | MbOk);
       return;
     }
-    stored = RunImport(app, path, data, false, separator);
+    stored = RunImport(app, path, *data, false, separator);
   }
   FinishImport(app, stored);
 }

@@ -70,7 +70,7 @@ void ShowRecordVersions(App& app, const std::string& id) {
   Screen& s = app.screen;
   const std::vector<StoredVersion> versions = LoadVersions(app.db, id);
   if (versions.empty()) return;
-  const std::string current = BuildRecordSheet(app, id, SheetToViewer);
+  const std::string current = BuildRecordSheet(app, id, SheetTarget::Viewer);
   std::vector<VersionEntry> entries;
   entries.reserve(versions.size());
   for (const StoredVersion& v : versions) {

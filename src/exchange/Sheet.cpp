@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "context/RecordField.h"
 #include "context/Window.h"
 #include "exchange/SafeFile.h"
 #include "records/Record.h"
@@ -42,10 +43,15 @@ std::string JoinLines(std::initializer_list<std::string> lines, bool breakAfterL
   return out;
 }
 
-// The placeholders in the order they are replaced, with the query column of each
-// (column 0 stands for the ID as passed in).
-constexpr std::array<std::pair<const char*, int>, 6> kPlaceholders{{
-    {"%ID", 0}, {"%SW", 1}, {"%TI", 2}, {"%AU", 3}, {"%QU", 4}, {"%SY", 5},
+// The placeholders in the order they are replaced, with the field of each (the
+// ID is the one passed in).
+constexpr std::array<std::pair<const char*, RecordField>, 6> kPlaceholders{{
+    {"%ID", RecordField::Id},
+    {"%SW", RecordField::Keywords},
+    {"%TI", RecordField::Title},
+    {"%AU", RecordField::Authors},
+    {"%QU", RecordField::Sources},
+    {"%SY", RecordField::Content},
 }};
 
 // Field texts are text, not markup: a "<script>" or "<Daten>" in a record must
@@ -135,8 +141,8 @@ std::string BrowserHint(const std::string& id) {
       false);
 }
 
-std::string BuildRecordSheet(App& app, const std::string& id, int target) {
-  const bool html = target == SheetToHtmlFile;
+std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target) {
+  const bool html = target == SheetTarget::HtmlFile;
   std::string sheet = html ? HtmlSheetTemplate() : TextSheetTemplate();
   // The template's own line ends hide as form feeds while the field texts' CRs
   // become "<br>".
@@ -144,12 +150,13 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target) {
   Database& db = app.db;
   const int rows = db.Query(BuildRecordQuery(), {id});
   if (rows > 0 && db.LastResultCode() == 0) {
-    std::array<std::string, 6> cells;
-    cells[0] = id;
-    for (int c = 1; c <= 5; ++c) cells[c] = db.Cell(1, c);
-    if (html)
-      for (std::string& cell : cells) cell = EscapeHtml(cell);
-    for (const auto& [placeholder, column] : kPlaceholders) sheet = ReplaceAll(sheet, placeholder, cells[column]);
+    std::array<std::string, kPlaceholders.size()> cells;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const RecordField field = kPlaceholders[i].second;
+      cells[i] = field == RecordField::Id ? id : db.Cell(1, RecordQueryColumn(field));
+      if (html) cells[i] = EscapeHtml(cells[i]);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) sheet = ReplaceAll(sheet, kPlaceholders[i].first, cells[i]);
   }
   if (html) sheet = ReplaceAll(ReplaceAll(sheet, "\r", "<br>"), "\f", "\r");
   return sheet;
@@ -157,35 +164,36 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target) {
 
 std::string TextSheetOf(const std::array<std::string, 6>& fields) {
   std::string sheet = TextSheetTemplate();
-  for (const auto& [placeholder, column] : kPlaceholders) sheet = ReplaceAll(sheet, placeholder, fields[column]);
+  for (const auto& [placeholder, field] : kPlaceholders)
+    sheet = ReplaceAll(sheet, placeholder, fields[static_cast<size_t>(RecordQueryColumn(field))]);
   return sheet;
 }
 
-std::string SheetFilePath(App& app, const std::string& id, int target) {
+std::string SheetFilePath(App& app, const std::string& id, SheetTarget target) {
   // The name stays inside the temporary folder: no folder separator, no NUL.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) return {};
   return app.platform.TempDir() + kSheetFilePrefix + Cp1252ToUtf8(id) +
-         (target == SheetToHtmlFile ? ".html" : ".txt");
+         (target == SheetTarget::HtmlFile ? ".html" : ".txt");
 }
 
-void ShowRecordSheet(App& app, const std::string& requested, int target) {
+void ShowRecordSheet(App& app, const std::string& requested, SheetTarget target) {
   Screen& s = app.screen;
   const std::string id = requested.empty() ? s.GetText(IdField) : requested;
   const std::string sheet = BuildRecordSheet(app, id, target);
   switch (target) {
-    case SheetToHtmlFile:
-    case SheetToTextFile: {
+    case SheetTarget::HtmlFile:
+    case SheetTarget::TextFile: {
       const std::string path = SheetFilePath(app, id, target);
       if (path.empty() || !WriteWholeFile(path, sheet)) return;
-      if (target == SheetToHtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
+      if (target == SheetTarget::HtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
       app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;
     }
-    case SheetToClipboard:
+    case SheetTarget::Clipboard:
       app.platform.SetClipboardText(sheet);
       app.Message("Datensatz " + id + " wurde in die Zwischenablage kopiert", MbIconInformation | MbOk);
       break;
-    default:
+    case SheetTarget::Viewer:
       s.EnableWindow(MainWindowId, false);
       s.RunSheetViewer("Lorvik Viewer: " + id, sheet, app.state.settings.documentFont);
       s.CloseProgressWindow(ViewerWindowId, false);

@@ -9,25 +9,22 @@
 
 namespace lorvik {
 
-// Where a sheet goes; the first three are the SheetTarget setting's values.
-enum SheetTargetKind : int { SheetToClipboard = -1, SheetToViewer = 0, SheetToTextFile = 1, SheetToHtmlFile = 2 };
-
 inline const char* const kSheetFilePrefix = "~Lorvik_";
 
-void ShowRecordSheet(App& app, const std::string& id, int target);
+void ShowRecordSheet(App& app, const std::string& id, SheetTarget target);
 
 // The pieces, for the tests.
 const std::string& TextSheetTemplate();
 const std::string& HtmlSheetTemplate();
 // The filled sheet for a target, with no delivery; the bare template when the
 // record does not exist.
-std::string BuildRecordSheet(App& app, const std::string& id, int target);
-// The text sheet of record fields not read from the table (an earlier version):
-// ID, keywords, title, authors, sources, synopsis.
+std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target);
+// The text sheet of record fields not read from the table (an earlier version),
+// in the order of the record query: ID, keywords, title, authors, sources, text.
 std::string TextSheetOf(const std::array<std::string, 6>& fields);
 // The sheet file's full path in the temporary folder; empty when the ID cannot
 // be part of a file name there (it would leave the folder).
-std::string SheetFilePath(App& app, const std::string& id, int target);
+std::string SheetFilePath(App& app, const std::string& id, SheetTarget target);
 std::string BrowserHint(const std::string& id);
 
 }  // namespace lorvik

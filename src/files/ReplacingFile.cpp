@@ -133,11 +133,10 @@ bool ReplacingFile::Commit() {
   return true;
 }
 
-bool WriteWholeFile(const std::string& target, std::string_view bytes, std::string* error) {
+FileResult WriteWholeFile(const std::string& target, std::string_view bytes) {
   ReplacingFile file;
-  const bool ok = file.Open(target) && file.Write(bytes) && file.Commit();
-  if (!ok && error) *error = file.Error();
-  return ok;
+  if (file.Open(target) && file.Write(bytes) && file.Commit()) return {};
+  return Unexpected{file.Error()};
 }
 
 }  // namespace lorvik

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Expected.h"
+
 namespace lorvik {
 
 class ReplacingFile {
@@ -36,7 +38,10 @@ class ReplacingFile {
   std::string target_, temp_;
 };
 
-// A whole file in one call; false with `error` (UTF-8) when it failed.
-bool WriteWholeFile(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+// Why a file could not be read or written, in words (UTF-8, German where known).
+using FileResult = Expected<void, std::string>;
+
+// A whole file in one call.
+FileResult WriteWholeFile(const std::string& target, std::string_view bytes);
 
 }  // namespace lorvik

@@ -21,7 +21,7 @@ void MarkDeleted(App& app, const std::string& id) {
   MarkRecordDeleted(app.db, id);  // a failure has been reported
   Screen& s = app.screen;
   const int index = s.ListSelectedRow(RecordList);
-  app.RefillList("", "");
+  app.RefillList();
   // The row that now stands at the old place (normally the record after the
   // deleted one) goes to the top of the visible rows; nothing stays selected.
   if (index >= 0 && index < s.ListCount(RecordList)) s.ListScrollRowToTop(RecordList, index);
@@ -30,14 +30,14 @@ void MarkDeleted(App& app, const std::string& id) {
 
 void UndeleteAll(App& app) {
   const BulkOutcome outcome = UndeleteAllRecords(app.db);
-  app.RefillList("", "");
+  app.RefillList();
   app.Message(std::string(" ") + std::to_string(outcome.count) + " Datens\xE4tze wiederhergestellt.",
               MbIconInformation | MbOk);
 }
 
 void MarkAllDeleted(App& app) {
   const BulkOutcome outcome = MarkAllRecordsDeleted(app.db);
-  app.RefillList("", "");
+  app.RefillList();
   app.Message(std::string(" ") + std::to_string(outcome.count) + " Datens\xE4tze gel\xF6scht.",
               MbIconInformation | MbOk);
 }
@@ -55,7 +55,7 @@ void CompressDatabase(App& app) {
   const BulkOutcome outcome = PurgeMarkedRecords(app.db, progress);
   s.SetProgressText(std::string(" ") + std::to_string(outcome.count) + " Datens\xE4tze entfernt.");
   s.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 }  // namespace lorvik

@@ -141,7 +141,7 @@ void RunIdFormatting(App& app) {
   if (outcome.referencesUpdated > 0)
     s.SetProgressText(text + " " + std::to_string(outcome.referencesUpdated) + " Verweise angepasst.");
   s.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void CheckIdField(App& app) {

@@ -71,7 +71,7 @@ void SaveRecord(App& app, const std::string& id) {
   app.state.restoredVersionOf.clear();
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(outcome.timestamp));
-  app.RefillList("", id);
+  app.RefillList(id);
 }
 
 

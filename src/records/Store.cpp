@@ -67,7 +67,7 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   }
   // The lookups run in the order the statement names them, so new lookup rows
   // exist before the main row refers to them. The first that fails ends the
-  // store: a main row pointing at lookup id -1 would vanish from every list,
+  // store: a main row pointing at no lookup row would vanish from every list,
   // and one report of a locked or full file is enough.
   struct Lookup {
     LookupFamily family;
@@ -81,9 +81,12 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   };
   for (Lookup& l : lookups) {
     if (!l.always && l.text.empty()) continue;
-    l.id = GetOrCreateLookupId(db, l.family, l.text);
-    if (l.id != "-1") continue;
-    const int rc = db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
+    const LookupResult found = GetOrCreateLookupId(db, l.family, l.text);
+    if (found) {
+      l.id = *found;
+      continue;
+    }
+    const int rc = found.error() != 0 ? found.error() : kStoreFailed;
     if (versionKept) DropNewestVersion(db, id);
     return rc;
   }

@@ -84,26 +84,25 @@ void EnsureHistoryTable(Database& db) {
   db.Exec("CREATE INDEX IF NOT EXISTS " + table + "_RECORD ON " + table + " (ID, HIST_ID)");
 }
 
-std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, const std::string& id) {
+LookupResult RecordLookupText(Database& db, LookupFamily family, const std::string& id) {
   const LookupTable& t = Lookup(family);
   const int rows = db.Query(std::string("SELECT ") + t.textColumn + " FROM " + kTableBase + ", " + t.table +
                                 " WHERE ID = ? AND " + t.mainColumn + " = " + t.idColumn + " AND " + t.mainColumn +
                                 " <> 0",
                             {id});
-  if (db.LastResultCode() != 0) return std::nullopt;
+  if (db.LastResultCode() != 0) return Unexpected{db.LastResultCode()};
   return rows > 0 ? db.Cell(1, 0) : std::string();
 }
 
-std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
+LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
   const LookupTable& t = Lookup(family);
   const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;
   const std::string query =
       "SELECT " + idColumn + ", " + textColumn + " FROM " + table + " WHERE " + textColumn + " = ?";
-  std::string result = "-1";
   if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
   db.Exec("INSERT INTO " + table + " ( " + textColumn + " ) VALUES ( ? )", {text});
-  if (db.Query(query, {text}) > 0) result = db.Cell(1, 0);
-  return result;
+  if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
+  return Unexpected{db.LastResultCode()};
 }
 
 }  // namespace lorvik

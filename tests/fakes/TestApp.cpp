@@ -33,9 +33,9 @@ TestApp::~TestApp() { db.Close(); }
 void TestApp::Put(const std::string& id, const std::string& title, const std::string& authors,
                   const std::string& keywords, const std::string& sources, const std::string& synopsis, int del,
                   int linkId) {
-  std::string aid = GetOrCreateLookupId(db, LookupFamily::Author, authors);
-  std::string kid = GetOrCreateLookupId(db, LookupFamily::Key, keywords);
-  std::string sid = GetOrCreateLookupId(db, LookupFamily::Source, sources);
+  std::string aid = GetOrCreateLookupId(db, LookupFamily::Author, authors).value();
+  std::string kid = GetOrCreateLookupId(db, LookupFamily::Key, keywords).value();
+  std::string sid = GetOrCreateLookupId(db, LookupFamily::Source, sources).value();
   db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
           "VALUES (?,?,?,?,?,?,?,?,0,?)",
           {id, title, synopsis, std::to_string(del), "20030620-143005", sid, kid, aid, std::to_string(linkId)});

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$1/src"
 declare -A allowed=(
+  [base]=""
   [storage]=""
   [files]=""
   [ui]="storage files"
@@ -30,6 +31,7 @@ while IFS= read -r file; do
   while IFS= read -r target; do
     to=$(folder_of "$target")
     [ "$to" = "$own" ] && continue
+    [ "$to" = base ] && continue  # the vocabulary types below every layer
     [ "$own" = exchange ] && [ "$to" = pack ] && continue  # the backups use their container
     [ "$own" = shell ] && [ "$to" = pack ] && continue
     if [[ " ${allowed[$own]} " != *" $to "* ]]; then

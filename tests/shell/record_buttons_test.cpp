@@ -19,8 +19,8 @@ struct Refill {
 TEST(RecordButtons, AnyRefillOfTheListDisablesThemAtOnce) {
   const Refill refills[] = {
       {"ID-Scan", {EventKind::Gadget, IdScanButton, PlainClick, {}}},
-      {"Verweise hierher", {EventKind::Menu, PopupReferencesHere, 0, {}}},
-      {"Listen-Darstellung", {EventKind::Menu, MenuListView, 0, {}}},
+      {"Verweise hierher", {EventKind::Menu, PopupReferencesHere, PlainClick, {}}},
+      {"Listen-Darstellung", {EventKind::Menu, MenuListView, PlainClick, {}}},
       {"Suchen", {EventKind::Gadget, SearchButton, PlainClick, {}}},
   };
   for (const Refill& r : refills) {
@@ -32,7 +32,7 @@ TEST(RecordButtons, AnyRefillOfTheListDisablesThemAtOnce) {
     s.SetText(ContentEditor, "@ID:2003-002");
     s.ComboAdd(CategoryCombo, "ID");
     s.SetText(SearchTextField, "2003");
-    ListRecords(t.app, "", "");
+    ListRecords(t.app, std::nullopt, "");
     s.ClickRow(RecordList, 0);  // 2003-001, to which 2003-002 refers
     Turn(t.app, Event{});
     for (int g : {OpenButton, DeleteButton, ShowButton}) ASSERT_TRUE(s.IsEnabled(g)) << g;

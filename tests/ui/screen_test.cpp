@@ -550,7 +550,7 @@ TEST_F(QtScreenTest, ARightClickInTheEmptyStructureTreeAsksForThePopup) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].kind, EventKind::Gadget);
   EXPECT_EQ(got[0].number, RecordTree);
-  EXPECT_EQ(got[0].type, 1);
+  EXPECT_EQ(got[0].type, RightClick);
 }
 
 TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
@@ -575,7 +575,7 @@ TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].kind, EventKind::Gadget);
   EXPECT_EQ(got[0].number, RecordList);
-  EXPECT_EQ(got[0].type, 1);
+  EXPECT_EQ(got[0].type, RightClick);
   EXPECT_EQ(got[1].kind, EventKind::RightRelease);
 
   sink.events.clear();
@@ -586,9 +586,9 @@ TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
   got = sink.Significant();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].number, RecordList);
-  EXPECT_EQ(got[0].type, 2);
+  EXPECT_EQ(got[0].type, DoubleClick);
   EXPECT_EQ(got[1].number, RecordList);
-  EXPECT_EQ(got[1].type, 2);
+  EXPECT_EQ(got[1].type, DoubleClick);
 }
 
 TEST_F(QtScreenTest, KeysEnterAndMainMinusArriveAfterTheFieldHasTheCharacter) {
