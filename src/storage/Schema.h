@@ -1,5 +1,5 @@
 #pragma once
-// The six tables, the rows a new file starts with, and the get-or-create of
+// The six tables and the history table, the rows a new file starts with, and the get-or-create of
 // lookup texts (authors, sources, keywords, structures, links).
 #include <array>
 #include <string>
