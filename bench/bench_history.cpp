@@ -90,7 +90,7 @@ BENCHMARK(BM_SaveOverRecord_100k)->Arg(0)->Arg(kVersionsEach)->Unit(benchmark::k
 class NullObserver : public BackupObserver {
  public:
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t) override {}
+  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
   bool RowRefused(const std::string&) override { return true; }
 };
 

@@ -58,6 +58,17 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
   return true;
 }
 
+bool MakeRecordCurrent(App& app, const std::string& id) {
+  Screen& s = app.screen;
+  const int n = s.ListCount(RecordList);
+  for (int i = 0; i < n; ++i) {
+    if (s.ListCell(RecordList, i, 0) != id) continue;
+    s.ListSetCurrentRow(RecordList, i);
+    return true;
+  }
+  return false;
+}
+
 void ListRecords(App& app, std::optional<RecordField> field, const std::string& text) {
   Screen& s = app.screen;
   s.Show(RecordTree, false);
@@ -143,6 +154,7 @@ void ShowStructureView(App& app) {
 RecordListAccess& ProgramRecordList() {
   struct Program : RecordListAccess {
     void Refill(App& app, const std::string& selectId) override { ListRecords(app, std::nullopt, selectId); }
+    void MakeCurrent(App& app, const std::string& id) override { MakeRecordCurrent(app, id); }
   };
   static Program list;
   return list;

@@ -21,6 +21,9 @@ void AddListRow(App& app, int row, int number);
 void SetListColours(App& app, Rgb background, Rgb text);
 void SetBrowseTitle(App& app, const std::string& modeWord);
 bool FindAndSelectRow(App& app, const std::string& text, int column);
+// Makes the row of exactly this ID current (and highlighted); false when no
+// row holds it.
+bool MakeRecordCurrent(App& app, const std::string& id);
 // Refills the list: all live records, or a search when field and text are
 // given; without a field, `text` names the record to select.
 void ListRecords(App& app, std::optional<RecordField> field, const std::string& text);

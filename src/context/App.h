@@ -4,6 +4,7 @@
 // features, which share it without knowing the shell that runs them.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "context/Settings.h"
 #include "storage/Database.h"
@@ -24,6 +25,9 @@ class RecordListAccess {
   virtual ~RecordListAccess() = default;
   // All live records, with the record `selectId` selected when given.
   virtual void Refill(App& app, const std::string& selectId) = 0;
+  // Makes the listed record with exactly this ID the current row, as a click
+  // on it would; nothing when it is not listed.
+  virtual void MakeCurrent(App& app, const std::string& id) = 0;
 };
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
@@ -50,6 +54,8 @@ struct AppState {
   // The ID of the record whose earlier version the editor holds ("In den
   // Editor laden"); its save keeps the current record as a restore.
   std::string restoredVersionOf;
+  // Sheet files this run wrote (file-system paths), removed when it ends.
+  std::vector<std::string> sheetFiles;
 };
 
 struct App {
@@ -70,6 +76,9 @@ struct App {
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
   void RefillList(const std::string& selectId = {}) {
     if (list) list->Refill(*this, selectId);
+  }
+  void MakeCurrentInList(const std::string& id) {
+    if (list) list->MakeCurrent(*this, id);
   }
 };
 

@@ -1,10 +1,13 @@
 #include "exchange/Sheet.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "context/RecordField.h"
 #include "context/Window.h"
 #include "exchange/SafeFile.h"
+#include "files/StaleTemps.h"
 #include "records/Record.h"
 #include "storage/Cp1252.h"
 #include "storage/TextRules.h"
@@ -12,7 +15,9 @@
 namespace lorvik {
 namespace {
 
-const char kRightsNotice[] = "- (c) Lorvik-Team, Alle Rechte vorbehalten";
+// The first line of the text sheet, and the HTML page's title: both kinds of
+// sheet name the same program.
+const char kSheetHeading[] = "Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten";
 
 // The sheet's path is file-system bytes (UTF-8), while the opener reads its
 // target as stored text (Windows-1252); as a file URL with every other byte
@@ -76,7 +81,7 @@ std::string EscapeHtml(const std::string& text) {
 const std::string& TextSheetTemplate() {
   static const std::string text = JoinLines(
       {
-          std::string("Lorvik Datenbank Ausdruck ") + kRightsNotice,
+          kSheetHeading,
           std::string(55, '-'),
           "",
           " Datenblatt\t: %ID",
@@ -104,7 +109,7 @@ const std::string& HtmlSheetTemplate() {
           // Sheets are Windows-1252 bytes; without this a browser guesses and
           // may show umlauts and the euro sign wrongly.
           "\t<meta charset=\"windows-1252\">",
-          std::string("\t<title>Tromka Datenbank Ausdruck ") + kRightsNotice + "</title>",
+          std::string("\t<title>") + kSheetHeading + "</title>",
           "</head>",
           "",
           "<body>",
@@ -127,7 +132,8 @@ std::string BrowserHint(const std::string& id) {
   return JoinLines(
       {
           "Der Datensatz mit der ID: [" + id + "] wurde im",
-          "HTML-Format, in die Datei \"index.html\" gespeichert.",
+          // The file's real name, so the user can find it again in the folder.
+          "HTML-Format, in die Datei \"" + std::string(kSheetFilePrefix) + id + ".html\" gespeichert.",
           "",
           "Nachfolgend wird nun der Standard-Browser",
           "gestartet um die Druck-Vorschau darzustellen.",
@@ -185,6 +191,8 @@ void ShowRecordSheet(App& app, const std::string& requested, SheetTarget target)
     case SheetTarget::TextFile: {
       const std::string path = SheetFilePath(app, id, target);
       if (path.empty() || !WriteWholeFile(path, sheet)) return;
+      std::vector<std::string>& written = app.state.sheetFiles;
+      if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
       if (target == SheetTarget::HtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
       app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;
@@ -199,6 +207,16 @@ void ShowRecordSheet(App& app, const std::string& requested, SheetTarget target)
       s.CloseProgressWindow(ViewerWindowId, false);
       break;
   }
+}
+
+void RemoveEarlierSheetFiles(App& app) {
+  RemoveEarlierFiles(app.platform.TempDir(), kSheetFilePrefix, {".html", ".txt"});
+}
+
+void RemoveWrittenSheetFiles(App& app) {
+  std::error_code ignored;
+  for (const std::string& path : app.state.sheetFiles) std::filesystem::remove(path, ignored);
+  app.state.sheetFiles.clear();
 }
 
 }  // namespace lorvik

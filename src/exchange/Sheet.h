@@ -13,6 +13,12 @@ inline const char* const kSheetFilePrefix = "~Lorvik_";
 
 void ShowRecordSheet(App& app, const std::string& id, SheetTarget target);
 
+// Sheet files in the temporary folder: the ones earlier runs left go at
+// start-up, the ones this run wrote when it ends (a browser or editor that
+// still shows one keeps its own copy).
+void RemoveEarlierSheetFiles(App& app);
+void RemoveWrittenSheetFiles(App& app);
+
 // The pieces, for the tests.
 const std::string& TextSheetTemplate();
 const std::string& HtmlSheetTemplate();

@@ -5,6 +5,7 @@
 // the disk, and only then replace the target, which keeps its mode. Whatever
 // fails on the way, the old file stays as it was and the temporary file goes.
 // Depends on nothing but the system, so the packed-file container can use it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ class ReplacingFile {
   bool Open(const std::string& target);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(std::string_view bytes);
+  // Bytes written so far: where the next Write lands.
+  std::uint64_t Size() const { return size_; }
+  // Overwrites bytes already written, for length fields known only at the end.
+  bool WriteAt(std::uint64_t offset, std::string_view bytes);
+  // Drops everything from `size` on; the next Write lands there.
+  bool TruncateTo(std::uint64_t size);
   // Flushes and renames into place; false (target untouched) if anything failed.
   bool Commit();
   // Gives up: the temporary file goes, the target stays as it was.
@@ -35,6 +42,7 @@ class ReplacingFile {
   bool Fail(int err);
   int fd_ = -1;
   int errno_ = 0;
+  std::uint64_t size_ = 0;
   std::string target_, temp_;
 };
 

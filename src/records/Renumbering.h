@@ -9,6 +9,7 @@
 
 #include "records/History.h"
 #include "records/IdNumbering.h"
+#include "records/Progress.h"
 #include "records/ReferenceTokens.h"
 
 namespace lorvik {
@@ -31,6 +32,7 @@ struct RenumberOutcome {
   int renamed = 0;             // records that took their new ID
   int referencesUpdated = 0;   // "@ID:" tokens pointed to a new ID
   bool kept = false;           // the transaction reached the file
+  bool cancelled = false;      // stopped by the user: no ID changed
 };
 
 // How a renumbering keeps the versions of the records it changes.
@@ -45,9 +47,10 @@ struct RenumberHistory {
 // renamed record go with it to its new ID. A failed version write takes the
 // whole renumbering back. A new ID that another record still holds is
 // refused by the engine (reported), and that record and its references keep the
-// old ID. `step` is called with 1..n as the records are done. When the user ends
-// the program from an error report, what was renamed keeps its references too.
-RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const std::function<void(int)>& step,
+// old ID. `step` is called with 1..n as the records are done; Stop there takes
+// the whole renumbering back. When the user ends the program from an error
+// report, what was renamed keeps its references too.
+RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step = {},
                                  const RenumberHistory& history = {});
 
 }  // namespace lorvik

@@ -27,7 +27,7 @@ class Program final : public Commands {
   void MarkAllDeleted(App& app) override { lorvik::MarkAllDeleted(app); }
   // The purge cannot be undone: a safety copy first.
   void CompressDatabase(App& app) override {
-    if (!MakeSafetyCopy(app, SafetyKind::Compress, true)) return;
+    if (MakeSafetyCopy(app, SafetyKind::Compress, true) != SafetyCopyStep::GoOn) return;
     lorvik::CompressDatabase(app);
     PruneSafetyCopies(app.state.programDir, SafetyKind::Compress);
   }

@@ -224,6 +224,7 @@ bool StartUpSteps(App& app) {
     case LockResult::Acquired:
     case LockResult::Unavailable: break;  // without a lock file the program still works
   }
+  RemoveEarlierSheetFiles(app);
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;
   if (opened == OpenOutcome::New) {
@@ -335,6 +336,7 @@ void Turn(App& app, const Event& e) {
 }
 
 void ShutDown(App& app) {
+  RemoveWrittenSheetFiles(app);
   if (app.state.exitMode == ExitMode::End) SaveFontSettings(app.platform.Settings(), app.state.settings);
   app.db.Close();
 }

@@ -29,10 +29,12 @@ class SignallingObserver : public BackupObserver {
  public:
   SignallingObserver(int fd, int atRow) : fd_(fd), atRow_(atRow) {}
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t) override {
-    if (++rows_ != atRow_) return;
-    Tell('R');
-    pause();
+  Proceed Step(std::int64_t) override {
+    if (++rows_ == atRow_) {
+      Tell('R');
+      pause();
+    }
+    return Proceed::GoOn;
   }
   bool RowRefused(const std::string&) override { return true; }
   void Tell(char c) { [[maybe_unused]] const auto n = write(fd_, &c, 1); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <fstream>
 
 #include "BackupTestSupport.h"
 #include "browse/RecordList.h"
@@ -85,7 +86,7 @@ TEST_F(SheetTest, HtmlSheetEscapesFieldTextsAndBreaksFieldLines) {
   EXPECT_EQ(html,
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
             "\t<meta charset=\"windows-1252\">\r\n"
-            "\t<title>Tromka Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
+            "\t<title>Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
             "</head>\r\n\r\n<body>\r\n"
             "<table width=\"95%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" align=\"center\">\r\n"
             "\t<tr><td><h1>Datenblatt: H-1</h1></td></tr>\r\n"
@@ -101,6 +102,14 @@ TEST_F(SheetTest, HtmlSheetEscapesFieldTextsAndBreaksFieldLines) {
   t.Put("<i>", "T & U");
   EXPECT_NE(BuildRecordSheet(app, "<i>", SheetTarget::HtmlFile).find("<h1>Datenblatt: &lt;i&gt;</h1>"), std::string::npos);
   EXPECT_NE(BuildRecordSheet(app, "<i>", SheetTarget::TextFile).find(" Titel\t\t: T & U\r\n"), std::string::npos);
+}
+
+// The page's title is the text sheet's heading, so both kinds of sheet name
+// the same program.
+TEST_F(SheetTest, TheHtmlTitleIsTheTextSheetsHeading) {
+  const std::string html = BuildRecordSheet(app, "2003-001", SheetTarget::HtmlFile);
+  EXPECT_NE(html.find(std::string("\t<title>") + kFirstLine + "</title>\r\n"), std::string::npos) << html;
+  EXPECT_EQ(BuildRecordSheet(app, "2003-001", SheetTarget::TextFile).rfind(kFirstLine, 0), 0u);
 }
 
 // The page as a real browser builds it: a script in a record stays text and
@@ -137,7 +146,7 @@ TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {
   ShowRecordSheet(app, "2003-001", SheetTarget::HtmlFile);
   ASSERT_EQ(s.messages.size(), 1u);
   EXPECT_EQ(s.messages[0].text,
-            "Der Datensatz mit der ID: [2003-001] wurde im\r\nHTML-Format, in die Datei \"index.html\" gespeichert.\r\n"
+            "Der Datensatz mit der ID: [2003-001] wurde im\r\nHTML-Format, in die Datei \"~Lorvik_2003-001.html\" gespeichert.\r\n"
             "\r\nNachfolgend wird nun der Standard-Browser\r\ngestartet um die Druck-Vorschau darzustellen.\r\n"
             "Bitte die Druck-Funktion im Browser verwenden\r\num das Datenblatt auszudrucken.\r\n\r\n"
             "Wird die Datei nicht angezeigt, ist auf\r\ndem System m\xF6glicherweise keine Internet-\r\n"
@@ -204,6 +213,26 @@ TEST_F(SheetTest, UmlautsInAnIdNameTheFileAsTheFileSystemSpellsThem) {
   t.Put("M\xFC-1", "T");
   ShowRecordSheet(app, "M\xFC-1", SheetTarget::TextFile);
   EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_M\xC3\xBC-1.txt")));
+}
+
+// Sheet files do not pile up in the temporary folder: the ones this run wrote
+// go when it ends; other files there stay.
+TEST_F(SheetTest, TheSheetFilesThisRunWroteGoWhenItEnds) {
+  t.Put("E-1", "T");
+  app.state.settings.hinweis = 0;
+  ShowRecordSheet(app, "E-1", SheetTarget::TextFile);
+  ShowRecordSheet(app, "E-1", SheetTarget::HtmlFile);
+  ShowRecordSheet(app, "E-1", SheetTarget::TextFile);  // the same file again
+  std::ofstream(Temp("~Lorvik_notes.pdf")) << "not a sheet";
+  std::ofstream(Temp("notes.txt")) << "not a sheet";
+  ASSERT_TRUE(std::filesystem::exists(Temp("~Lorvik_E-1.txt")));
+  ASSERT_TRUE(std::filesystem::exists(Temp("~Lorvik_E-1.html")));
+  ShutDown(app);
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_E-1.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_E-1.html")));
+  EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_notes.pdf")));
+  EXPECT_TRUE(std::filesystem::exists(Temp("notes.txt")));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() + kDatabaseFile));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace {
 class NoObserver : public BackupObserver {
  public:
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t) override {}
+  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
   bool RowRefused(const std::string&) override { return false; }
 };
 

@@ -56,6 +56,27 @@ std::vector<std::string> TestApp::ReadBack(const std::string& sql, const SqlPara
   return column;
 }
 
+std::string TestApp::Dump() {
+  Database fresh(nullptr);
+  std::string out;
+  if (fresh.Open(dir.Path() + kDatabaseFile) != OpenOutcome::Existing) return out;
+  std::vector<std::string> tables;
+  for (int row = 1, n = fresh.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"); row <= n;
+       ++row)
+    tables.push_back(fresh.Cell(row, 0));
+  for (const std::string& table : tables) {
+    out += "[" + table + "]\n";
+    const int n = fresh.Query("SELECT * FROM " + table + " ORDER BY rowid");
+    const int columns = fresh.LastColumns();
+    for (int row = 1; row <= n; ++row) {
+      for (int c = 0; c < columns; ++c) out += fresh.Cell(row, c) + "|";
+      out += "\n";
+    }
+  }
+  fresh.Close();
+  return out;
+}
+
 int TestApp::Count(const std::string& sql, const SqlParams& params) { return std::atoi(Scalar(sql, params).c_str()); }
 
 }  // namespace lorvik::test

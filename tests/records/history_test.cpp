@@ -172,7 +172,7 @@ TEST_F(HistoryTest, VersionsSurviveThePurgeOfTheirLookupRows) {
   SaveRecord(app, "2003-005");
   struct : PurgeProgress {
     void StageBegins(const char*) override {}
-    void StageDone(int) override {}
+    Proceed StageDone(int) override { return Proceed::GoOn; }
   } quiet;
   PurgeMarkedRecords(t.db, quiet);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Alter Autor"}), 0);
@@ -186,7 +186,7 @@ TEST_F(HistoryTest, ThePurgeTakesTheVersionsOfThePurgedRecordsOnly) {
   ASSERT_TRUE(MarkRecordDeleted(t.db, "2003-005"));
   struct : PurgeProgress {
     void StageBegins(const char*) override {}
-    void StageDone(int) override {}
+    Proceed StageDone(int) override { return Proceed::GoOn; }
   } quiet;
   EXPECT_TRUE(PurgeMarkedRecords(t.db, quiet).kept);
   EXPECT_EQ(Versions("TITLE", "2003-005"), Column{});
@@ -202,7 +202,7 @@ TEST_F(HistoryTest, AFailedVersionRemovalEndsThePurge) {
   t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXHISTORY BEGIN SELECT RAISE(ABORT, 'nein'); END");
   struct : PurgeProgress {
     void StageBegins(const char*) override {}
-    void StageDone(int) override {}
+    Proceed StageDone(int) override { return Proceed::GoOn; }
   } quiet;
   EXPECT_FALSE(PurgeMarkedRecords(t.db, quiet).kept);
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXDATA WHERE ID = '2003-005'"), Column{"1"});
@@ -218,7 +218,7 @@ TEST_F(HistoryTest, RenumberedRecordsTakeTheirVersionsAlong) {
   rule.prefix = "N";
   const RenumberPlan plan = PlanRenumbering(t.db, rule);
   ASSERT_EQ(plan.newIds, (Column{"N-001", "N-002"}));
-  const RenumberOutcome outcome = ApplyRenumbering(t.db, plan, [](int) {}, {20, "20050101-120000"});
+  const RenumberOutcome outcome = ApplyRenumbering(t.db, plan, {}, {20, "20050101-120000"});
   EXPECT_TRUE(outcome.kept);
   EXPECT_EQ(Versions("TITLE", "2003-005"), Column{});
   EXPECT_EQ(Versions("TITLE", "N-001"), (Column{"A2", "Alter Titel"}));
@@ -234,7 +234,7 @@ TEST_F(HistoryTest, RenumberingWithTheHistoryOffStillMovesTheVersions) {
   RenumberRule rule;
   rule.newNumbers = true;
   rule.prefix = "N";
-  EXPECT_TRUE(ApplyRenumbering(t.db, PlanRenumbering(t.db, rule), [](int) {}, {0, "20050101-120000"}).kept);
+  EXPECT_TRUE(ApplyRenumbering(t.db, PlanRenumbering(t.db, rule), {}, {0, "20050101-120000"}).kept);
   EXPECT_EQ(Versions("TITLE", "N-001"), Column{"Alter Titel"});
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXHISTORY"), 1);
 }
@@ -246,7 +246,7 @@ TEST_F(HistoryTest, AFailedVersionWriteTakesTheWholeRenumberingBack) {
   RenumberRule rule;
   rule.newNumbers = true;
   rule.prefix = "N";
-  EXPECT_FALSE(ApplyRenumbering(t.db, PlanRenumbering(t.db, rule), [](int) {}, {20, "20050101-120000"}).kept);
+  EXPECT_FALSE(ApplyRenumbering(t.db, PlanRenumbering(t.db, rule), {}, {20, "20050101-120000"}).kept);
   EXPECT_EQ(t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"), (Column{"2003-005", "2003-006"}));
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXHISTORY"), Column{"0"});
 }

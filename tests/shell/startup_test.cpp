@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +32,7 @@ struct Program {
     db = std::make_unique<Database>(&errors);
     app = std::make_unique<App>(App{screen, platform, *db, clock, {}});
     app->state.programDir = dir.Path();
+    platform.tempDir = dir.Path();
   }
   bool Start() { return StartUp(*app); }
   void Send(EventKind kind, int number = 0, GadgetEventType type = PlainClick) { Turn(*app, Event{kind, number, type, {}}); }
@@ -387,4 +389,35 @@ TEST(StartUp, CancelInAnErrorBoxEndsThroughTheNormalShutdown) {
   p.Settings().writes.clear();
   ShutDown(*p.app);
   EXPECT_TRUE(p.Settings().writes.empty());  // fonts are saved only by a regular end
+}
+
+// The sheet files earlier runs left in the temporary folder go when the
+// program starts; files written since it began, and every other file, stay.
+TEST(StartUp, SheetFilesOfEarlierRunsGo) {
+  Program p;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool earlier;  // written before this run began
+    bool stays;
+  };
+  const Case cases[] = {
+      {"~Lorvik_2003-001.html", true, false},
+      {"~Lorvik_2003-001.txt", true, false},
+      {"~Lorvik_.txt", true, false},
+      {"~Lorvik_M\xC3\xBCller 1.html", true, false},
+      {"~Lorvik_2003-001.pdf", true, true},
+      {"Lorvik_2003-001.txt", true, true},
+      {"notes.html", true, true},
+      {"~Lorvik_just-now.txt", false, true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(p.dir.Path() + c.name) << "sheet";
+    if (c.earlier) fs::last_write_time(p.dir.Path() + c.name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    else fs::last_write_time(p.dir.Path() + c.name, fs::file_time_type::clock::now() + std::chrono::minutes(1));
+  }
+  fs::create_directory(p.dir.Path() + "~Lorvik_folder.txt");
+  ASSERT_TRUE(p.Start());
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(p.dir.Path() + c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::is_directory(p.dir.Path() + "~Lorvik_folder.txt"));
 }
