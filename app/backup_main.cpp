@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "context/Settings.h"
 #include "exchange/BackupCore.h"
 #include "exchange/MarkdownExport.h"
 #include "exchange/TableCore.h"
@@ -323,13 +324,14 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
     }
     if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
   }
-  TableClock rowClock(clock);
-  RecordImporter importer(db, rowClock, progress);
+  // The versions kept of each replaced record follow the program's own setting.
+  ConsolePlatform settingsPlatform;
+  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
   bool kept;
   {
     Database::Batch batch(db);
     progress.Begin("Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()));
-    ImportTableRows(db, importer, rowClock, data, check);
+    ImportTableRows(db, importer, data, check);
     progress.End();
     kept = batch.Commit();
   }
@@ -376,7 +378,9 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     }
     if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
   }
-  RecordImporter importer(db, clock, progress);
+  // The versions kept of each replaced record follow the program's own setting.
+  ConsolePlatform settingsPlatform;
+  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
   bool kept;
   {
     Database::Batch batch(db);
@@ -453,6 +457,7 @@ int main(int argc, char** argv) {
   Database db(&errors);
   if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
   EnsureLookupIndexes(db);
+  EnsureHistoryTable(db);
   int code;
   if (o.exchange != Exchange::Backup) {
     code = o.command == "export" ? ExportForOthers(db, o) : ImportTableFile(db, programFolder, o);

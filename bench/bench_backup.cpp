@@ -283,11 +283,10 @@ void BM_TableImport(benchmark::State& state) {
     const std::string text = read ? std::move(read).value() : std::string();
     bytes = text.size();
     const TableCheck check = CheckTable(text);
-    TableClock rowClock(clock);
-    RecordImporter importer(db, rowClock, quiet);
+    RecordImporter importer(db, clock, quiet);
     {
       Database::Batch batch(db);
-      ImportTableRows(db, importer, rowClock, text, check);
+      ImportTableRows(db, importer, text, check);
       batch.Commit();
     }
     cpu += ProcessSeconds() - started;

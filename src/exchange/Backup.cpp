@@ -99,14 +99,14 @@ class ScreenObserver : public BackupObserver {
 }  // namespace
 
 ImportEnd RunImport(App& app, const std::string& source, std::int64_t steps,
-                    const std::function<bool(RecordImporter&)>& read, Clock* clock) {
+                    const std::function<bool(RecordImporter&)>& read) {
   switch (MakeSafetyCopy(app, SafetyKind::Import, false)) {
     case SafetyCopyStep::GoOn: break;
     case SafetyCopyStep::Stop: return {};
     case SafetyCopyStep::Cancelled: return {0, true};
   }
   ScreenObserver rows(app, false, steps);
-  RecordImporter importer(app.db, clock ? *clock : app.clock, rows);
+  RecordImporter importer(app.db, app.clock, rows, app.state.settings.historyDepth);
   bool kept = false;
   {
     Database::Batch batch(app.db);
@@ -238,7 +238,7 @@ void ImportRecords(App& app) {
 
 ImportRowResult ImportRow(App& app, std::string_view text, char separator) {
   ScreenObserver observer(app, false);
-  RecordImporter importer(app.db, app.clock, observer);
+  RecordImporter importer(app.db, app.clock, observer, app.state.settings.historyDepth);
   const RowOutcome outcome = importer.ImportRow(text, separator);
   return {outcome == RowOutcome::Stop, outcome == RowOutcome::Stored};
 }

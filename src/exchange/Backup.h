@@ -31,10 +31,9 @@ struct ImportEnd {
 // open (`steps` long): safety copy, rows in one transaction, then the old
 // copies pruned (never `source`, the file read, which may be one of them).
 // `read` hands the rows to the importer and says whether they may be kept. A
-// cancel keeps nothing: the transaction is not committed. The importer stores
-// by `clock` when one is given, else by the program's.
+// cancel keeps nothing: the transaction is not committed.
 ImportEnd RunImport(App& app, const std::string& source, std::int64_t steps,
-                    const std::function<bool(RecordImporter&)>& read, Clock* clock = nullptr);
+                    const std::function<bool(RecordImporter&)>& read);
 // The outcome in the progress window, the window closed, the list refilled.
 void FinishImport(App& app, const ImportEnd& end);
 

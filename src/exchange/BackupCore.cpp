@@ -309,7 +309,8 @@ RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string
     ++refused_;
     return observer_.RowRefused(place + InvalidIdText(f.id)) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
-  const int rc = StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "");
+  const int rc = StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "",
+                             {VersionReason::Import, historyDepth_});
   if (rc != 0) {
     ++refused_;
     // The engine took the whole import back: no later row could be kept, and

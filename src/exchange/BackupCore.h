@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/Settings.h"
 #include "exchange/BackupFormat.h"
 #include "exchange/pack/Pack.h"
 #include "records/Progress.h"
@@ -66,11 +67,13 @@ bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& 
 enum class RowOutcome { Stored, Skipped, Stop };
 
 // One import: rows are checked and stored one by one through the record
-// store; the caller owns the transaction around them.
+// store; the caller owns the transaction around them. A record that a row
+// replaces keeps its former texts as a version ("Import"), at most
+// `historyDepth` of them (0: none).
 class RecordImporter {
  public:
-  RecordImporter(Database& db, Clock& clock, BackupObserver& observer)
-      : db_(db), clock_(clock), observer_(observer) {}
+  RecordImporter(Database& db, Clock& clock, BackupObserver& observer, int historyDepth = kDefaultHistoryDepth)
+      : db_(db), clock_(clock), observer_(observer), historyDepth_(historyDepth) {}
   // A record text (LVX: fields split at 0x04; CSV: at the user's separator).
   RowOutcome ImportRow(std::string_view text, char separator);
   // A record whose fields are split already, checked and stored as a row is;
@@ -104,6 +107,7 @@ class RecordImporter {
   Database& db_;
   Clock& clock_;
   BackupObserver& observer_;
+  int historyDepth_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
   std::string pending_;  // the start of a record cut by the end of a slice

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "files/ReplacingFile.h"
-#include "records/Record.h"
 #include "storage/Cp1252.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -154,28 +153,6 @@ TableCheck CheckTable(std::string_view bytes) {
   return check;
 }
 
-bool TableClock::UseStamp(const std::string& stamp) {
-  rowSet_ = false;
-  if (stamp.size() != 15 || stamp[8] != '-') return false;
-  int digits[14];
-  for (std::size_t i = 0, k = 0; i < 15; ++i) {
-    if (i == 8) continue;
-    if (stamp[i] < '0' || stamp[i] > '9') return false;
-    digits[k++] = stamp[i] - '0';
-  }
-  const auto number = [&](int from, int count) {
-    int n = 0;
-    for (int k = from; k < from + count; ++k) n = n * 10 + digits[k];
-    return n;
-  };
-  row_ = {number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2)};
-  rowSet_ = true;
-  // Only a stamp the store writes back exactly as it stands.
-  if (RecordTimestamp(*this) == stamp) return true;
-  rowSet_ = false;
-  return false;
-}
-
 namespace {
 
 // One row as the reading side hands it over: converted, with where it stands.
@@ -266,8 +243,7 @@ void ReadRows(std::string_view body, const TableCheck& check, Hand&& hand) {
 
 }  // namespace
 
-bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
-                     const TableCheck& check) {
+bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view bytes, const TableCheck& check) {
   const TableText text = DetectTableText(bytes);
   const std::string restore =
       "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
@@ -279,13 +255,12 @@ bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, 
       return importer.Refuse(row.place + "Ein Anf\xFChrungszeichen wird nicht geschlossen");
     if (!ValidDeletedMark(row.deleted))
       return importer.Refuse(row.place + "Unzul\xE4ssiger Wert in der Spalte Gel\xF6scht: [" + row.deleted + "]");
-    const bool stamped = row.timestamp.empty() || clock.UseStamp(row.timestamp);
     const RowOutcome outcome = importer.ImportFields(row.fields, row.place);
-    clock.UseNow();
     if (outcome == RowOutcome::Stop) return false;
-    // The store marks the record live; a table that says otherwise, or has a
-    // stamp of another form, is taken at its word.
-    if (outcome != RowOutcome::Stored || (row.deleted != "1" && stamped)) return true;
+    // The store marks the record live and stamps it now (the version it
+    // keeps of a replaced record too); a table that says otherwise is taken
+    // at its word for the record itself.
+    if (outcome != RowOutcome::Stored || (row.deleted != "1" && row.timestamp.empty())) return true;
     db.Exec(restore, {row.deleted == "1" ? "1" : "0", row.timestamp, row.fields.id});
     if (db.LastResultCode() == 0) return true;
     return !db.BatchLost() && importer.Refuse(row.place + db.Message());

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "context/App.h"  // the Clock
 #include "exchange/BackupCore.h"
 #include "exchange/TableFormat.h"
 
@@ -42,30 +41,11 @@ struct TableCheck {
 };
 TableCheck CheckTable(std::string_view bytes);
 
-// The clock a table import stores through: a row's own time stamp where the
-// table gives one in the program's form, the real time otherwise. So the
-// store writes the stamp itself, and no second statement is needed.
-class TableClock : public Clock {
- public:
-  explicit TableClock(Clock& now) : now_(now) {}
-  LocalTime Now() override { return rowSet_ ? row_ : now_.Now(); }
-  // False (the real time from now on) when `stamp` is not "YYYYMMDD-hhmmss".
-  bool UseStamp(const std::string& stamp);
-  void UseNow() { rowSet_ = false; }
-
- private:
-  Clock& now_;
-  LocalTime row_;
-  bool rowSet_ = false;
-};
-
 // The rows below the header, stored through `importer` (the caller owns the
-// transaction), which stores by `clock`. A refusal names the row's line and
-// start. A row with a "Gelöscht" or "Zeitstempel" value gets it back, so an
+// transaction). A refusal names the row's line and start. A row with a "Gelöscht" or "Zeitstempel" value gets it back, so an
 // exported table returns as it was. False when the user stopped (after a
 // refused row, or cancelled).
-bool ImportTableRows(Database& db, RecordImporter& importer, TableClock& clock, std::string_view bytes,
-                     const TableCheck& check);
+bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view bytes, const TableCheck& check);
 
 // Messages, Windows-1252.
 extern const char* const kNoIdColumn;

@@ -153,14 +153,10 @@ void ImportTable(App& app) {
     return;
   const auto steps = static_cast<std::int64_t>(data.size());
   app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
-  TableClock clock(app.clock);
-  const ImportEnd end = RunImport(
-      app, path, steps,
-      [&](RecordImporter& importer) {
-        ImportTableRows(app.db, importer, clock, data, check);
-        return true;
-      },
-      &clock);
+  const ImportEnd end = RunImport(app, path, steps, [&](RecordImporter& importer) {
+    ImportTableRows(app.db, importer, data, check);
+    return true;
+  });
   FinishImport(app, end);
 }
 

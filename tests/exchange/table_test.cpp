@@ -320,6 +320,17 @@ TEST_F(TableTest, CancelAtARefusedRowStopsAndKeepsTheRowsBefore) {
   EXPECT_EQ(s.progress.back().texts.back(), "1 Datens\xE4tze importiert");
 }
 
+TEST_F(TableTest, AReplacedRecordIsKeptAsAnImportVersionAsInTheBackupImport) {
+  t.Put("2003-005", "Alt", "Autor", "Wort", "Quelle", "Text");
+  t.clock.now = {2006, 1, 2, 3, 4, 5};
+  Spit(Path("h.csv"), "ID;Titel;Zeitstempel\r\n2003-005;Neu;19991231-235958\r\n");
+  ImportFrom("h.csv");
+  const std::string version = "SELECT TITLE || '|' || REASON || '|' || REPLACED_AT FROM KXHISTORY WHERE ID = ?";
+  EXPECT_EQ(t.ReadBack(version, {"2003-005"}), (std::vector<std::string>{"Alt|Import|20060102-030405"}));
+  EXPECT_EQ(AllFields("2003-005")[2], "Neu");
+  EXPECT_EQ(AllFields("2003-005")[7], "19991231-235958");  // the record itself takes the table's stamp
+}
+
 TEST_F(TableTest, AbbrechenInTheProgressWindowKeepsNothing) {
   t.Put("2003-001", "alt");
   std::string table = "ID;Titel\r\n";
