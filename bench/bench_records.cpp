@@ -57,12 +57,13 @@ class QuietScreen : public Screen {
   void ListBeginUpdate(int) override {}
   void ListEndUpdate(int) override {}
   void ListClear(int) override { rows = 0; }
-  void ListAddRow(int, std::vector<std::string> cells, ListImage) override {
+  void ListAddRow(int, std::span<const std::string_view> cells, ListImage) override {
     benchmark::DoNotOptimize(cells.data());
     ++rows;
   }
   int ListCount(int) override { return rows; }
   std::string ListCell(int, int, int) override { return {}; }
+  std::string_view ListCellView(int, int, int) override { return {}; }
   int ListCurrentRow(int) override { return -1; }
   int ListSelectedRow(int) override { return -1; }
   void ListHighlightRow(int, int) override {}

@@ -1,9 +1,11 @@
 #include "browse/RecordList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cctype>
-#include <numeric>
+#include <cstdint>
+#include <cstring>
 
 #include "browse/Search.h"
 #include "context/Window.h"
@@ -18,6 +20,32 @@ bool CaseInsensitiveEqual(const std::string& a, const std::string& b) {
       return false;
   return true;
 }
+
+// A text as a list row shows it (SanitizeText, on one line): most need no
+// change and are passed on as they are, the others are changed in `buffer`.
+std::string_view ListText(std::string_view text, std::string& buffer) {
+  for (char c : text) {
+    if (c == '\'' || c == '\r' || c == '\n') {
+      SanitizeTextInto(text, true, buffer);
+      return buffer;
+    }
+  }
+  return text;
+}
+
+// What strtol(text) > 0 says, without making a terminated copy of the text:
+// blanks, an optional sign and the leading digits count.
+bool NamesPositiveNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') return false;
+    ++i;
+  }
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (text[i] != '0') return true;
+  return false;
+}
 }  // namespace
 
 std::string BuildListQuery(const std::string& condition) {
@@ -28,14 +56,16 @@ std::string BuildListQuery(const std::string& condition) {
 
 void AddListRow(App& app, int row, int number) {
   Database& db = app.db;
-  std::vector<std::string> cells;
-  cells.reserve(4);
-  cells.emplace_back(db.CellView(row, 0));
-  cells.push_back(SanitizeText(std::string(db.CellView(row, 1)), true));
-  cells.push_back(SanitizeText(std::string(db.CellView(row, 2)), true));
-  cells.push_back(std::to_string(number));
-  const long link = std::strtol(std::string(db.CellView(row, 3)).c_str(), nullptr, 10);
-  app.screen.ListAddRow(RecordList, std::move(cells), link > 0 ? LinkImage : BlankImage);
+  // A fill adds many thousand rows: the texts are prepared in buffers that
+  // keep their memory from row to row, and the list copies them.
+  thread_local std::string titleBuffer, authorBuffer;
+  const std::string_view title = ListText(db.CellView(row, 1), titleBuffer);
+  const std::string_view author = ListText(db.CellView(row, 2), authorBuffer);
+  char digits[16];
+  const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const std::string_view cells[] = {db.CellView(row, 0), title, author,
+                                    std::string_view(digits, static_cast<size_t>(digitsEnd - digits))};
+  app.screen.ListAddRow(RecordList, cells, NamesPositiveNumber(db.CellView(row, 3)) ? LinkImage : BlankImage);
 }
 
 void SetListColours(App& app, Rgb background, Rgb text) { app.screen.ListSetColours(RecordList, background, text); }
@@ -127,13 +157,39 @@ void SortListByColumn(App& app, int column) {
   if (column != st.sortColumn) st.sortDirection = 1;
   Screen& s = app.screen;
   const int n = s.ListCount(RecordList);
-  std::vector<std::string> texts(n);
-  for (int i = 0; i < n; ++i) texts[i] = s.ListCell(RecordList, i, column);
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
+  // CompareRowTexts's order, with the first sixteen bytes of each text folded
+  // once into two numbers instead of on every one of the n log n comparisons;
+  // only texts that agree in those compare the rest. The texts stay in the list
+  // meanwhile, which does not change until the reorder.
+  struct Key {
+    uint64_t head, next;  // bytes 0-7 and 8-15, a..z in upper case, big-endian, NUL-padded
+    std::string_view rest;
+    int row;
+  };
+  std::vector<Key> keys(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    const std::string_view text = s.ListCellView(RecordList, i, column);
+    const size_t length = std::min<size_t>(text.size(), 127), folded = std::min<size_t>(length, 16);
+    uint64_t words[2] = {0, 0};
+    for (size_t j = 0; j < folded; ++j) {
+      const unsigned char c = static_cast<unsigned char>(text[j]);
+      const uint64_t upper = c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0);
+      words[j / 8] |= upper << (56 - 8 * (j % 8));
+    }
+    keys[static_cast<size_t>(i)] = {words[0], words[1], text.substr(folded, length - folded), i};
+  }
   const int dir = st.sortDirection;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int x, int y) { return CompareRowTexts(texts[x], texts[y], dir) < 0; });
+  // Rows with equal texts keep their order in both directions, as a stable
+  // sort leaves them: the row number decides between them.
+  std::sort(keys.begin(), keys.end(), [dir](const Key& a, const Key& b) {
+    int c;
+    if (a.head != b.head) c = a.head < b.head ? -dir : dir;
+    else if (a.next != b.next) c = a.next < b.next ? -dir : dir;
+    else c = CompareRowTexts(a.rest, b.rest, dir);
+    return c != 0 ? c < 0 : a.row < b.row;
+  });
+  std::vector<int> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   s.ListReorder(RecordList, order);
   st.sortColumn = column;
   st.sortDirection = -st.sortDirection;

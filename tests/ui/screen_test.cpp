@@ -57,9 +57,12 @@ class QtScreenTest : public ::testing::Test {
   void FillRows(int n) {
     screen.ListBeginUpdate(RecordList);
     screen.ListClear(RecordList);
-    for (int i = 0; i < n; ++i)
-      screen.ListAddRow(RecordList, {"2003-" + std::to_string(100 + i), "Titel " + std::to_string(i), "Autor", std::to_string(i + 1)},
-                        i % 2 ? LinkImage : BlankImage);
+    for (int i = 0; i < n; ++i) {
+      const std::string id = "2003-" + std::to_string(100 + i), title = "Titel " + std::to_string(i),
+                        number = std::to_string(i + 1);
+      const std::string_view cells[] = {id, title, "Autor", number};
+      screen.ListAddRow(RecordList, cells, i % 2 ? LinkImage : BlankImage);
+    }
     screen.ListEndUpdate(RecordList);
   }
   QTreeView* ListView() { return static_cast<QTreeView*>(screen.GadgetWidget(RecordList)); }
@@ -255,6 +258,11 @@ TEST_F(QtScreenTest, ReorderMovesRowsWithTheirCurrentAndHighlightMarks) {
   screen.ListReorder(RecordList, {3, 1, 0, 2});
   EXPECT_EQ(screen.ListCell(RecordList, 0, 0), "2003-103");
   EXPECT_EQ(screen.ListCell(RecordList, 2, 0), "2003-100");
+  // Every cell moves with its row.
+  EXPECT_EQ(screen.ListCell(RecordList, 0, 1), "Titel 3");
+  EXPECT_EQ(screen.ListCell(RecordList, 2, 3), "1");
+  EXPECT_EQ(screen.ListCellView(RecordList, 3, 1), "Titel 2");
+  EXPECT_EQ(screen.ListCellView(RecordList, 3, 4), "");  // past the last cell
   EXPECT_EQ(screen.ListCurrentRow(RecordList), 1);
   ClickRow(0);
   screen.ListHighlightRow(RecordList, 0);

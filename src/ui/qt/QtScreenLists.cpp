@@ -62,8 +62,8 @@ void QtScreen::ListClear(int gadget) {
   if (!l->model->InBulk()) l->view->selectionModel()->clear();
 }
 
-void QtScreen::ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) {
-  if (ListState* l = List(gadget)) l->model->Append(std::move(cells), image);
+void QtScreen::ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) {
+  if (ListState* l = List(gadget)) l->model->Append(cells, image);
 }
 
 int QtScreen::ListCount(int gadget) {
@@ -73,7 +73,12 @@ int QtScreen::ListCount(int gadget) {
 
 std::string QtScreen::ListCell(int gadget, int row, int column) {
   ListState* l = List(gadget);
-  return l ? l->model->Cell(row, column) : std::string();
+  return l ? std::string(l->model->Cell(row, column)) : std::string();
+}
+
+std::string_view QtScreen::ListCellView(int gadget, int row, int column) {
+  ListState* l = List(gadget);
+  return l ? l->model->Cell(row, column) : std::string_view();
 }
 
 int QtScreen::ListCurrentRow(int gadget) {

@@ -1,5 +1,7 @@
 #include "ui/qt/RecordListModel.h"
 
+#include <cstring>
+
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtText.h"
 
@@ -29,24 +31,62 @@ void RecordListModel::EndBulk() {
 }
 
 void RecordListModel::Clear() {
-  if (bulk_) {
-    rows_.clear();
-    return;
-  }
-  beginResetModel();
+  // The block keeps its capacity: the next fill is as large, as a rule.
+  if (!bulk_) beginResetModel();
   rows_.clear();
-  endResetModel();
+  cells_.clear();
+  text_.clear();
+  if (!bulk_) endResetModel();
 }
 
-void RecordListModel::Append(std::vector<std::string> cells, ListImage image) {
+RecordListModel::Row RecordListModel::AddCells(std::span<const std::string_view> cells, ListImage image) {
+  const Row row{cells_.size(), static_cast<uint32_t>(cells.size()), image};
+  size_t at = text_.size(), total = 0;
+  for (std::string_view c : cells) total += c.size();
+  text_.resize(at + total);  // one growth per row, not one per cell
+  char* out = text_.data();
+  for (std::string_view c : cells) {
+    cells_.push_back({at, c.size()});
+    if (!c.empty()) std::memcpy(out + at, c.data(), c.size());
+    at += c.size();
+  }
+  return row;
+}
+
+void RecordListModel::Append(std::span<const std::string_view> cells, ListImage image) {
   if (bulk_) {
-    rows_.push_back({std::move(cells), image});
+    rows_.push_back(AddCells(cells, image));
     return;
   }
   const int r = Count();
   beginInsertRows({}, r, r);
-  rows_.push_back({std::move(cells), image});
+  rows_.push_back(AddCells(cells, image));
   endInsertRows();
+}
+
+void RecordListModel::Rebuild(const std::vector<int>& order) {
+  // Into the spare block, whose memory stays from one sort to the next: fresh
+  // memory of this size costs more in page faults than the copy itself.
+  spareRows_.clear();
+  spareCells_.clear();
+  spareText_.resize(text_.size());
+  size_t at = 0;
+  for (int i : order) {
+    const Row& from = rows_[i];
+    spareRows_.push_back({spareCells_.size(), from.cellCount, from.image});
+    if (from.cellCount == 0) continue;
+    // A row's cells lie one after the other, in cells_ and in text_.
+    const CellRef* const refs = cells_.data() + from.firstCell;
+    const size_t start = refs[0].offset;
+    const size_t bytes = refs[from.cellCount - 1].offset + refs[from.cellCount - 1].length - start;
+    if (bytes > 0) std::memcpy(spareText_.data() + at, text_.data() + start, bytes);
+    for (uint32_t c = 0; c < from.cellCount; ++c) spareCells_.push_back({refs[c].offset - start + at, refs[c].length});
+    at += bytes;
+  }
+  spareText_.resize(at);
+  rows_.swap(spareRows_);
+  cells_.swap(spareCells_);
+  text_.swap(spareText_);
 }
 
 void RecordListModel::Reorder(const std::vector<int>& order) {
@@ -59,10 +99,7 @@ void RecordListModel::Reorder(const std::vector<int>& order) {
     if (v < 0) return;  // not a permutation
 
   if (!bulk_) emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<Row> moved;
-  moved.reserve(rows_.size());
-  for (int i : order) moved.push_back(std::move(rows_[i]));
-  rows_ = std::move(moved);
+  Rebuild(order);
   if (bulk_) return;
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
@@ -73,15 +110,18 @@ void RecordListModel::Reorder(const std::vector<int>& order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-const std::string& RecordListModel::Cell(int row, int column) const {
-  static const std::string empty;
-  if (row < 0 || row >= Count()) return empty;
-  const auto& cells = rows_[row].cells;
-  return column >= 0 && column < static_cast<int>(cells.size()) ? cells[column] : empty;
+std::string_view RecordListModel::Cell(int row, int column) const {
+  if (row < 0 || row >= Count()) return {};
+  const Row& r = rows_[row];
+  if (column < 0 || static_cast<uint32_t>(column) >= r.cellCount) return {};
+  const CellRef& ref = cells_[r.firstCell + column];
+  return std::string_view(text_).substr(ref.offset, ref.length);
 }
 
 QModelIndex RecordListModel::index(int row, int column, const QModelIndex& parent) const {
-  if (parent.isValid() || row < 0 || row >= Count() || column < 0 || column >= columnCount()) return {};
+  // The view asks for every row's index after each reset and sort: no virtual
+  // call in here.
+  if (parent.isValid() || row < 0 || row >= Count() || column < 0 || column >= columns_.size()) return {};
   return createIndex(row, column);
 }
 
@@ -94,11 +134,8 @@ int RecordListModel::columnCount(const QModelIndex& parent) const {
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
   switch (role) {
-    case Qt::DisplayRole: {
-      const auto& cells = rows_[index.row()].cells;
-      if (index.column() >= static_cast<int>(cells.size())) return QString();
-      return ToQt(cells[index.column()]);
-    }
+    case Qt::DisplayRole:
+      return ToQt(Cell(index.row(), index.column()));
     case Qt::DecorationRole:
       if (index.column() == 0) return ListImageIcon(rows_[index.row()].image);
       return {};
