@@ -136,9 +136,7 @@ void BM_SortByColumnQt(benchmark::State& state) {
     const auto t0 = WallClock::now();
     const double c1 = ThreadCpuMs();
     SortListByColumn(p.app, 1);
-    const double cs = ThreadCpuMs();
     Settle();
-    fprintf(stderr, "settle %.1f base %.1f\n", ThreadCpuMs() - cs, c1 - c0);
     const auto t1 = WallClock::now();
     const double c2 = ThreadCpuMs();
     benchmark::DoNotOptimize(texts.data());
