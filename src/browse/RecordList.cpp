@@ -13,7 +13,7 @@
 
 namespace lorvik {
 namespace {
-bool CaseInsensitiveEqual(const std::string& a, const std::string& b) {
+bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
@@ -54,7 +54,10 @@ std::string BuildListQuery(const std::string& condition) {
          "WHERE DEL = 0 AND AUTHOR_ID = AID" + condition + " ORDER BY ID";
 }
 
-void AddListRow(App& app, int row, int number) {
+namespace {
+// Row `row` of the list query result as the list shows it, handed to `put`.
+template <typename Put>
+void WithListRow(App& app, int row, int number, Put put) {
   Database& db = app.db;
   // A fill adds many thousand rows: the texts are prepared in buffers that
   // keep their memory from row to row, and the list copies them.
@@ -65,7 +68,20 @@ void AddListRow(App& app, int row, int number) {
   const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, number).ptr;
   const std::string_view cells[] = {db.CellView(row, 0), title, author,
                                     std::string_view(digits, static_cast<size_t>(digitsEnd - digits))};
-  app.screen.ListAddRow(RecordList, cells, NamesPositiveNumber(db.CellView(row, 3)) ? LinkImage : BlankImage);
+  put(std::span<const std::string_view>(cells), NamesPositiveNumber(db.CellView(row, 3)) ? LinkImage : BlankImage);
+}
+
+void SetListRow(App& app, int listRow, int row, int number) {
+  WithListRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
+    app.screen.ListSetRow(RecordList, listRow, cells, image);
+  });
+}
+}  // namespace
+
+void AddListRow(App& app, int row, int number) {
+  WithListRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
+    app.screen.ListAddRow(RecordList, cells, image);
+  });
 }
 
 void SetListColours(App& app, Rgb background, Rgb text) { app.screen.ListSetColours(RecordList, background, text); }
@@ -79,17 +95,81 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
   const int n = s.ListCount(RecordList);
   int found = -1;
   for (int i = 0; i < n && found < 0; ++i)
-    if (CaseInsensitiveEqual(s.ListCell(RecordList, i, 0), text)) found = i;
+    if (CaseInsensitiveEqual(s.ListCellView(RecordList, i, 0), text)) found = i;
   for (int i = 0; i < n && found < 0; ++i)
-    if (s.ListCell(RecordList, i, column) == text) found = i;
+    if (s.ListCellView(RecordList, i, column) == text) found = i;
   if (found < 0) return false;
   s.ListScrollRowToTop(RecordList, found);
   s.ListHighlightRow(RecordList, found);
   return true;
 }
 
+namespace {
+const char kAllRecordsMode[] = "Alle Datens\xE4tze";
+
+// What a listing does after its rows are in: the row named by an ID text
+// highlighted, the keyboard in the field the text came from.
+void FollowListing(App& app, const std::string& field, const std::string& text, const std::string& normalised,
+                   bool searched) {
+  Screen& s = app.screen;
+  if (normalised.empty()) return;
+  if (!searched && field.empty()) {
+    // The text is an ID here; "&" and "+" are ordinary characters of an ID.
+    FindAndSelectRow(app, text, 0);
+    s.Focus(IdField);
+  } else if (!searched) {
+    s.Focus(SearchTextField);  // a search without a word lists everything
+  } else {
+    s.Focus(SearchTextField);
+    s.SelectText(SearchTextField, 0, 255);
+  }
+}
+
+// The list after the record `id` was stored, changed by that one row, when
+// that leaves exactly what listing all records again would: the record is
+// replaced in its row, or added at the end when its ID sorts after every
+// listed one. Anything else (a record that leaves the listing, one that
+// would move the running numbers of the rows after it, IDs the engine and
+// the list would not agree on) is left to a full listing: false, and nothing
+// was changed.
+bool ApplyStoredRecord(App& app, const std::string& id) {
+  Screen& s = app.screen;
+  Database& db = app.db;
+  const int n = s.ListCount(RecordList);
+  int row = -1;
+  for (int i = 0; i < n && row < 0; ++i)
+    if (s.ListCellView(RecordList, i, 0) == id) row = i;
+  if (row < 0 && n > 0) {
+    // In the engine's own order of IDs, as the listing's ORDER BY ID uses it.
+    const std::string last(s.ListCellView(RecordList, n - 1, 0));
+    if (db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE ID = ? AND ID > ?", {id, last}) != 1 ||
+        db.LastResultCode() != 0)
+      return false;
+  }
+  // The record as the listing shows it, in the listing's own statement.
+  if (db.Query(BuildListQuery(" AND ID = ?"), {id}) != 1 || db.LastResultCode() != 0 ||
+      !db.Engine().CurrentTable().Lost().empty() || db.CellView(1, 0) != id)
+    return false;
+
+  s.Show(RecordTree, false);
+  s.Show(RecordList, true);
+  SetListColours(app, kAllBackground, kAllText);
+  s.ListClearMarks(RecordList);  // a fill leaves no row current or highlighted
+  if (row >= 0) {
+    SetListRow(app, row, 1, row + 1);
+  } else {
+    AddListRow(app, 1, n + 1);
+  }
+  UpdateNextIdProposal(app, std::string(s.ListCellView(RecordList, s.ListCount(RecordList) - 1, 0)));
+  SetBrowseTitle(app, kAllRecordsMode);
+  FollowListing(app, "", id, NormaliseSearchText(id), false);
+  return true;
+}
+}  // namespace
+
 void ListRecords(App& app, const std::string& field, const std::string& text) {
   Screen& s = app.screen;
+  app.state.listShowsAllRecords = false;
   s.Show(RecordTree, false);
   s.Show(RecordList, true);
   s.ListBeginUpdate(RecordList);
@@ -98,7 +178,7 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   const std::string normalised = NormaliseSearchText(text);
   SqlParams params;
   std::string condition;
-  std::string mode = "Alle Datens\xE4tze";
+  std::string mode = kAllRecordsMode;
   if (!field.empty() && !normalised.empty()) condition = SearchCondition(app, field, normalised, params);
   if (!condition.empty()) {
     // Show the search in its gadgets: the first field entry that begins with it.
@@ -118,25 +198,18 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   }
 
   const int n = app.db.Query(BuildListQuery(condition), params);
-  if (n > 0 && app.db.LastResultCode() == 0) {
+  const bool listed = app.db.LastResultCode() == 0;
+  // IDs shown with '?' for characters the list cannot hold are not looked up by row.
+  const bool exact = app.db.Engine().CurrentTable().Lost().empty();
+  if (n > 0 && listed) {
     for (int i = 1; i <= n; ++i) AddListRow(app, i, i);
     UpdateNextIdProposal(app, std::string(app.db.CellView(n, 0)));
   }
   SetBrowseTitle(app, mode);
   s.ListEndUpdate(RecordList);
+  app.state.listShowsAllRecords = condition.empty() && listed && exact;
 
-  if (!normalised.empty()) {
-    if (condition.empty() && field.empty()) {
-      // The text is an ID here; "&" and "+" are ordinary characters of an ID.
-      FindAndSelectRow(app, text, 0);
-      s.Focus(IdField);
-    } else if (condition.empty()) {
-      s.Focus(SearchTextField);  // a search without a word lists everything
-    } else {
-      s.Focus(SearchTextField);
-      s.SelectText(SearchTextField, 0, 255);
-    }
-  }
+  FollowListing(app, field, text, normalised, !condition.empty());
 }
 
 int CompareRowTexts(std::string_view a, std::string_view b, int direction) {
@@ -154,6 +227,7 @@ int CompareRowTexts(std::string_view a, std::string_view b, int direction) {
 
 void SortListByColumn(App& app, int column) {
   AppState& st = app.state;
+  st.listShowsAllRecords = false;
   if (column != st.sortColumn) st.sortDirection = 1;
   Screen& s = app.screen;
   const int n = s.ListCount(RecordList);
@@ -197,6 +271,7 @@ void SortListByColumn(App& app, int column) {
 
 void ShowStructureView(App& app) {
   Screen& s = app.screen;
+  app.state.listShowsAllRecords = false;
   s.Show(RecordList, false);
   s.Show(RecordTree, true);
   s.TreeClear(RecordTree);
@@ -206,6 +281,12 @@ RecordListAccess& ProgramRecordList() {
   struct Program : RecordListAccess {
     void Refill(App& app, const std::string& field, const std::string& text) override {
       ListRecords(app, field, text);
+    }
+    void RecordStored(App& app, const std::string& id, bool authorAdded) override {
+      // A new author row can bring records into the listing that name it
+      // without having had one; only a full listing finds them.
+      if (!authorAdded && app.state.listShowsAllRecords && ApplyStoredRecord(app, id)) return;
+      ListRecords(app, "", id);
     }
   };
   static Program list;

@@ -25,6 +25,13 @@ class RecordListAccess {
   // All live records, or a search when field and text are given; `text` alone
   // names the record to select.
   virtual void Refill(App& app, const std::string& field, const std::string& text) = 0;
+  // After one record was stored under `id`: the list then shows exactly what
+  // Refill(app, "", id) would, whether it is filled again or changes one row.
+  // `authorAdded`: the store added an author row (see StoreOutcome).
+  virtual void RecordStored(App& app, const std::string& id, bool authorAdded) {
+    (void)authorAdded;
+    Refill(app, "", id);
+  }
 };
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
@@ -45,6 +52,10 @@ struct AppState {
   std::string nextIdProposal;
   int sortColumn = 0;
   int sortDirection = 1;
+  // The record list holds exactly the listing of all records, in its order,
+  // as the last full fill left it with every later save applied by row
+  // (browse/RecordList). Anything else that fills or reorders the list ends it.
+  bool listShowsAllRecords = false;
   // The six record fields as the editor held them when its record was loaded,
   // prepared new or last saved (records/EditorChanges).
   std::array<std::string, 6> editorSnapshot;
@@ -68,6 +79,9 @@ struct App {
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
   void RefillList(const std::string& field, const std::string& text) {
     if (list) list->Refill(*this, field, text);
+  }
+  void ListRecordStored(const std::string& id, bool authorAdded) {
+    if (list) list->RecordStored(*this, id, authorAdded);
   }
 };
 

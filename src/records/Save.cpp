@@ -68,7 +68,7 @@ void SaveRecord(App& app, const std::string& id) {
   RememberEditorRecord(app);
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(outcome.timestamp));
-  app.RefillList("", id);
+  app.ListRecordStored(id, outcome.authorAdded);
 }
 
 

@@ -11,7 +11,8 @@ constexpr int kStoreFailed = 1;
 
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
-                 const std::string& authors, const std::string& structure, const std::string& link);
+                 const std::string& authors, const std::string& structure, const std::string& link,
+                 bool* authorAdded = nullptr);
 }  // namespace
 
 bool LiveRecordExists(Database& db, const std::string& id) {
@@ -29,7 +30,7 @@ StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& f)
   StoreOutcome outcome;
   outcome.timestamp = RecordTimestamp(clock);
   outcome.code = StoreStamped(db, outcome.timestamp, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors,
-                              structure, link);
+                              structure, link, &outcome.authorAdded);
   return outcome;
 }
 
@@ -42,7 +43,8 @@ int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::st
 namespace {
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
-                 const std::string& authors, const std::string& structure, const std::string& link) {
+                 const std::string& authors, const std::string& structure, const std::string& link,
+                 bool* authorAdded) {
   const std::string cleanTitle = SanitizeText(title, false);
   const std::string cleanSynopsis = SanitizeText(synopsis, false);
   const std::string cleanSources = SanitizeText(sources, false);
@@ -64,7 +66,9 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   };
   for (Lookup& l : lookups) {
     if (!l.always && l.text.empty()) continue;
-    l.id = GetOrCreateLookupId(db, l.family, l.text);
+    bool inserted = false;
+    l.id = GetOrCreateLookupId(db, l.family, l.text, &inserted);
+    if (inserted && l.family == LookupFamily::Author && authorAdded) *authorAdded = true;
     if (l.id == "-1") return db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
   }
   const std::string &sourceId = lookups[0].id, &keyId = lookups[1].id, &authorId = lookups[2].id,

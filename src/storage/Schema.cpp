@@ -85,14 +85,16 @@ std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, c
   return rows > 0 ? db.Cell(1, 0) : std::string();
 }
 
-std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
+std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text, bool* inserted) {
   const LookupTable& t = Lookup(family);
   const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;
   const std::string query =
       "SELECT " + idColumn + ", " + textColumn + " FROM " + table + " WHERE " + textColumn + " = ?";
   std::string result = "-1";
+  if (inserted) *inserted = false;
   if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
   db.Exec("INSERT INTO " + table + " ( " + textColumn + " ) VALUES ( ? )", {text});
+  if (inserted) *inserted = db.LastResultCode() == 0;
   if (db.Query(query, {text}) > 0) result = db.Cell(1, 0);
   return result;
 }

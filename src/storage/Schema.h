@@ -52,8 +52,10 @@ constexpr const LookupTable& Lookup(LookupFamily family) {
 void EnsureLookupIndexes(Database& db);
 
 // The id of the lookup row holding exactly `text` (case-sensitive), inserting
-// it when missing; "-1" when it can neither be found nor inserted.
-std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text);
+// it when missing; "-1" when it can neither be found nor inserted. `inserted`,
+// when given, says whether the row was new.
+std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text,
+                                bool* inserted = nullptr);
 
 // The lookup text of `family` that record `id` names; empty when the record
 // names none (id 0), names a row that is missing, or does not exist; nothing

@@ -133,6 +133,11 @@ class Screen {
   virtual void ListClear(int gadget) = 0;
   // The list copies the cells; the caller may reuse what they point into.
   virtual void ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) = 0;
+  // Replaces the cells and picture of one row, which keeps its place and marks;
+  // the cells must not point into the list itself.
+  virtual void ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) = 0;
+  // No row is current or highlighted any more, as after ListClear.
+  virtual void ListClearMarks(int gadget) = 0;
   virtual int ListCount(int gadget) = 0;
   virtual std::string ListCell(int gadget, int row, int column) = 0;
   // The same without a copy, for reading every row; valid until the list changes.

@@ -69,6 +69,12 @@ void FakeScreen::ListAddRow(int gadget, std::span<const std::string_view> cells,
   g.rows.push_back({std::vector<std::string>(cells.begin(), cells.end()), image});
 }
 
+void FakeScreen::ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) {
+  FakeGadget& g = G(gadget);
+  if (row < 0 || row >= static_cast<int>(g.rows.size())) return;
+  g.rows[row] = {std::vector<std::string>(cells.begin(), cells.end()), image};
+}
+
 std::string FakeScreen::ListCell(int gadget, int row, int column) {
   return std::string(ListCellView(gadget, row, column));
 }

@@ -118,6 +118,8 @@ class FakeScreen : public Screen {
   void ListEndUpdate(int gadget) override;
   void ListClear(int gadget) override;
   void ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) override;
+  void ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) override;
+  void ListClearMarks(int gadget) override { G(gadget).currentRow = G(gadget).highlightedRow = -1; }
   int ListCount(int gadget) override { return static_cast<int>(G(gadget).rows.size()); }
   std::string ListCell(int gadget, int row, int column) override;
   std::string_view ListCellView(int gadget, int row, int column) override;

@@ -66,6 +66,22 @@ void QtScreen::ListAddRow(int gadget, std::span<const std::string_view> cells, L
   if (ListState* l = List(gadget)) l->model->Append(cells, image);
 }
 
+void QtScreen::ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) {
+  if (ListState* l = List(gadget)) l->model->SetRow(row, cells, image);
+}
+
+void QtScreen::ListClearMarks(int gadget) {
+  ListState* l = List(gadget);
+  if (!l) return;
+  if (l->model->InBulk()) {
+    // What the end of the update would bring back is gone as well.
+    l->savedCurrent = l->savedHighlight = -1;
+    l->pendingHighlight = -2;
+    return;
+  }
+  l->view->selectionModel()->clear();
+}
+
 int QtScreen::ListCount(int gadget) {
   ListState* l = List(gadget);
   return l ? l->model->Count() : 0;

@@ -1,5 +1,6 @@
 #include "ui/qt/RecordListModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/qt/Pictures.h"
@@ -36,6 +37,7 @@ void RecordListModel::Clear() {
   rows_.clear();
   cells_.clear();
   text_.clear();
+  unusedText_ = 0;
   if (!bulk_) endResetModel();
 }
 
@@ -64,6 +66,21 @@ void RecordListModel::Append(std::span<const std::string_view> cells, ListImage 
   endInsertRows();
 }
 
+void RecordListModel::SetRow(int row, std::span<const std::string_view> cells, ListImage image) {
+  if (row < 0 || row >= Count()) return;
+  Row& r = rows_[row];
+  for (uint32_t c = 0; c < r.cellCount; ++c) unusedText_ += cells_[r.firstCell + c].length;
+  r = AddCells(cells, image);
+  if (unusedText_ > text_.size() / 2) {
+    std::vector<int> same(rows_.size());
+    for (size_t i = 0; i < same.size(); ++i) same[i] = static_cast<int>(i);
+    Rebuild(same);
+  }
+  if (bulk_) return;
+  const int last = std::max(0, columnCount() - 1);
+  emit dataChanged(index(row, 0), index(row, last), {Qt::DisplayRole, Qt::DecorationRole});
+}
+
 void RecordListModel::Rebuild(const std::vector<int>& order) {
   // Into the spare block, whose memory stays from one sort to the next: fresh
   // memory of this size costs more in page faults than the copy itself.
@@ -84,6 +101,7 @@ void RecordListModel::Rebuild(const std::vector<int>& order) {
     at += bytes;
   }
   spareText_.resize(at);
+  unusedText_ = 0;
   rows_.swap(spareRows_);
   cells_.swap(spareCells_);
   text_.swap(spareText_);

@@ -28,6 +28,9 @@ class RecordListModel : public QAbstractItemModel {
   bool InBulk() const { return bulk_; }
   void Clear();
   void Append(std::span<const std::string_view> cells, ListImage image);
+  // The row's new cells go to the end of the block; the old ones are left
+  // behind until the block is next rebuilt.
+  void SetRow(int row, std::span<const std::string_view> cells, ListImage image);
   // order[i] is the old index of the row that moves to i; persistent indexes
   // (the current row, the selection) move with their rows.
   void Reorder(const std::vector<int>& order);
@@ -63,6 +66,7 @@ class RecordListModel : public QAbstractItemModel {
   std::vector<Row> rows_;
   std::vector<CellRef> cells_;
   std::string text_;
+  size_t unusedText_ = 0;  // bytes of text_ no row refers to any more
   std::vector<Row> spareRows_;
   std::vector<CellRef> spareCells_;
   std::string spareText_;
