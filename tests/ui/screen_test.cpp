@@ -275,6 +275,35 @@ TEST_F(QtScreenTest, ReorderMovesRowsWithTheirCurrentAndHighlightMarks) {
   EXPECT_EQ(screen.ListCell(RecordList, 3, 0), "2003-103");
 }
 
+TEST_F(QtScreenTest, ARowSetInPlaceKeepsItsMarksUntilTheyAreCleared) {
+  FillRows(4);
+  ClickRow(2);
+  screen.ListHighlightRow(RecordList, 2);
+  const std::string_view cells[] = {"2003-102", "Neu", "Autor", "3"};
+  screen.ListSetRow(RecordList, 2, cells, LinkImage);
+  screen.ListSetRow(RecordList, 9, cells, LinkImage);  // no such row: nothing happens
+  EXPECT_EQ(screen.ListCount(RecordList), 4);
+  EXPECT_EQ(screen.ListCell(RecordList, 2, 1), "Neu");
+  EXPECT_EQ(screen.ListCell(RecordList, 1, 1), "Titel 1");
+  EXPECT_EQ(screen.ListCell(RecordList, 3, 1), "Titel 3");
+  EXPECT_FALSE(ListView()->model()->index(2, 0).data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(screen.ListCurrentRow(RecordList), 2);
+  EXPECT_EQ(screen.ListSelectedRow(RecordList), 2);
+  screen.ListClearMarks(RecordList);
+  EXPECT_EQ(screen.ListCurrentRow(RecordList), -1);
+  EXPECT_EQ(screen.ListSelectedRow(RecordList), -1);
+  // Rows set again and again leave their old texts behind, until the block is
+  // rebuilt; the cells stay right throughout.
+  for (int i = 0; i < 50; ++i) {
+    const std::string title = "Titel neu " + std::to_string(i);
+    const std::string_view again[] = {"2003-101", title, "Autor", "2"};
+    screen.ListSetRow(RecordList, 1, again, BlankImage);
+  }
+  EXPECT_EQ(screen.ListCell(RecordList, 1, 1), "Titel neu 49");
+  EXPECT_EQ(screen.ListCell(RecordList, 0, 0), "2003-100");
+  EXPECT_EQ(screen.ListCell(RecordList, 3, 3), "4");
+}
+
 TEST_F(QtScreenTest, AFillBetweenBeginAndEndRepaintsTheListOnce) {
   ShowWindow();
   FillRows(10);  // the fill also brings the scroll bar
