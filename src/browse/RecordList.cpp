@@ -212,6 +212,21 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   FollowListing(app, field, text, normalised, !condition.empty());
 }
 
+namespace {
+// Eight bytes as one big-endian number, a..z in upper case, all eight at once:
+// a byte below 128 whose low seven bits lie in 'a'..'z' loses 32.
+uint64_t FoldedWord(const unsigned char* bytes) {
+  uint64_t x = 0;
+  for (int j = 0; j < 8; ++j) x = (x << 8) | bytes[j];
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+  const uint64_t low = x & ~kHigh;
+  const uint64_t fromA = low + kOnes * (0x80 - 'a');      // high bit set from 'a' on
+  const uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);  // high bit set past 'z'
+  const uint64_t lower = (fromA & ~pastZ) & ~x & kHigh;
+  return x - (lower >> 2);  // 0x80 >> 2 is the 32 between the cases
+}
+}  // namespace
+
 int CompareRowTexts(std::string_view a, std::string_view b, int direction) {
   const size_t la = std::min<size_t>(a.size(), 127), lb = std::min<size_t>(b.size(), 127);
   const size_t n = std::max(la, lb);
@@ -237,29 +252,26 @@ void SortListByColumn(App& app, int column) {
   // meanwhile, which does not change until the reorder.
   struct Key {
     uint64_t head, next;  // bytes 0-7 and 8-15, a..z in upper case, big-endian, NUL-padded
-    std::string_view rest;
     int row;
   };
   std::vector<Key> keys(static_cast<size_t>(std::max(n, 0)));
+  std::vector<std::string_view> rests(keys.size());  // by row
   for (int i = 0; i < n; ++i) {
     const std::string_view text = s.ListCellView(RecordList, i, column);
     const size_t length = std::min<size_t>(text.size(), 127), folded = std::min<size_t>(length, 16);
-    uint64_t words[2] = {0, 0};
-    for (size_t j = 0; j < folded; ++j) {
-      const unsigned char c = static_cast<unsigned char>(text[j]);
-      const uint64_t upper = c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0);
-      words[j / 8] |= upper << (56 - 8 * (j % 8));
-    }
-    keys[static_cast<size_t>(i)] = {words[0], words[1], text.substr(folded, length - folded), i};
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, text.data(), folded);
+    keys[static_cast<size_t>(i)] = {FoldedWord(bytes), FoldedWord(bytes + 8), i};
+    rests[static_cast<size_t>(i)] = text.substr(folded, length - folded);
   }
   const int dir = st.sortDirection;
   // Rows with equal texts keep their order in both directions, as a stable
   // sort leaves them: the row number decides between them.
-  std::sort(keys.begin(), keys.end(), [dir](const Key& a, const Key& b) {
+  std::sort(keys.begin(), keys.end(), [dir, &rests](const Key& a, const Key& b) {
     int c;
     if (a.head != b.head) c = a.head < b.head ? -dir : dir;
     else if (a.next != b.next) c = a.next < b.next ? -dir : dir;
-    else c = CompareRowTexts(a.rest, b.rest, dir);
+    else c = CompareRowTexts(rests[static_cast<size_t>(a.row)], rests[static_cast<size_t>(b.row)], dir);
     return c != 0 ? c < 0 : a.row < b.row;
   });
   std::vector<int> order(keys.size());

@@ -88,8 +88,17 @@ void RecordListModel::Rebuild(const std::vector<int>& order) {
   spareCells_.clear();
   spareText_.resize(text_.size());
   size_t at = 0;
-  for (int i : order) {
-    const Row& from = rows_[i];
+  const size_t n = order.size();
+  for (size_t k = 0; k < n; ++k) {
+    // After a sort the rows are read in an order unrelated to where they lie:
+    // each step asks for the memory a few steps ahead of it will need.
+    if (k + 16 < n) __builtin_prefetch(&rows_[order[k + 16]]);
+    if (k + 8 < n) __builtin_prefetch(cells_.data() + rows_[order[k + 8]].firstCell);
+    if (k + 4 < n) {
+      const Row& ahead = rows_[order[k + 4]];
+      if (ahead.cellCount > 0) __builtin_prefetch(text_.data() + cells_[ahead.firstCell].offset);
+    }
+    const Row& from = rows_[order[k]];
     spareRows_.push_back({spareCells_.size(), from.cellCount, from.image});
     if (from.cellCount == 0) continue;
     // A row's cells lie one after the other, in cells_ and in text_.
