@@ -54,7 +54,9 @@ const char kHelp[] =
     "Solange Lorvik läuft, verweigert lorvik-backup die Arbeit.\n"
     "\n"
     "Fortschritt und Meldungen erscheinen auf der Standardfehlerausgabe, die Zahl\n"
-    "der Datensätze am Ende auf der Standardausgabe.\n"
+    "der Datensätze am Ende auf der Standardausgabe. Den Fortschritt in Prozent\n"
+    "zeigt nur ein Terminal; in eine Datei (etwa ein cron-Protokoll) geht je\n"
+    "Arbeitsschritt eine Zeile zu Beginn.\n"
     "Rückgabewert: 0 Erfolg; 1 Fehler oder übersprungene Zeilen; 2 falscher\n"
     "Aufruf; 3 Lorvik läuft gerade.\n";
 
@@ -80,7 +82,9 @@ class ConsoleErrors : public ErrorReport {
   }
 };
 
-// One progress line on standard error, rewritten when the percentage changes.
+// Progress on standard error. On a terminal one line, rewritten when the
+// percentage changes; in a log (cron, a file) one line as the work begins, so
+// the log holds no carriage returns. The count goes to standard output at the end.
 class ConsoleProgress : public BackupObserver {
  public:
   void Begin(const std::string& title, std::int64_t steps) override {
@@ -88,15 +92,22 @@ class ConsoleProgress : public BackupObserver {
     title_ = Cp1252ToUtf8(title);
     steps_ = steps > 0 ? steps : 1;
     shown_ = -1;
+    if (!terminal_) {
+      std::fprintf(stderr, "%s ...\n", title_.c_str());
+      std::fflush(stderr);
+      return;
+    }
     Step(0);
   }
-  void Step(std::int64_t value) override {
+  Proceed Step(std::int64_t value) override {
+    if (!terminal_) return Proceed::GoOn;
     const std::int64_t percent = value * 100 / steps_;
-    if (percent == shown_ || title_.empty()) return;
+    if (percent == shown_ || title_.empty()) return Proceed::GoOn;
     shown_ = percent;
     std::fprintf(stderr, "\r%s: %3lld %%", title_.c_str(), static_cast<long long>(percent));
     std::fflush(stderr);
     open_ = true;
+    return Proceed::GoOn;
   }
   bool RowRefused(const std::string& error) override {
     End();
@@ -109,6 +120,7 @@ class ConsoleProgress : public BackupObserver {
   }
 
  private:
+  const bool terminal_ = isatty(STDERR_FILENO) == 1;
   std::string title_;
   std::int64_t steps_ = 1;
   std::int64_t shown_ = -1;
@@ -208,18 +220,23 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   }
   std::string csv, why;
   std::string_view data;
-  PackFile reader;
+  LvxStream stream;
+  std::int64_t size = 0;
   if (format == BackupFormat::Lvx) {
-    if (OpenLvxStream(reader, o.file, data, why) != ReadStatus::Read) {
+    if (stream.Open(o.file, why) != ReadStatus::Read) {
       Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + why);
       return kFailed;
     }
+    size = stream.Size();
   } else {
-    if (!ReadWholeFile(o.file, csv, why)) {
-      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(why));
+    Expected<std::string, std::string> read = ReadWholeFile(o.file);
+    if (!read) {
+      Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + Utf8ToCp1252(read.error()));
       return kFailed;
     }
+    csv = std::move(read).value();
     data = csv;
+    size = static_cast<std::int64_t>(data.size());
   }
   SystemClock clock;
   ConsoleProgress progress;
@@ -237,15 +254,20 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   bool kept;
   {
     Database::Batch batch(db);
-    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)",
-                   static_cast<std::int64_t>(data.size()));
-    if (format == BackupFormat::Lvx) importer.ImportStream(data);
+    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)", size);
+    if (format == BackupFormat::Lvx) stream.ImportInto(importer);
     else importer.ImportCsv(data, o.separatorByte);
-    progress.Step(static_cast<std::int64_t>(data.size()));
+    progress.Step(size);
     progress.End();
-    kept = batch.Commit();
+    // Rows from a file that changed while it was read are not kept.
+    kept = !stream.Damaged() && batch.Commit();
   }
-  reader.Close();
+  stream.Close();
+  if (stream.Damaged()) {
+    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
+                    ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.");
+    return kFailed;
+  }
   // Only now: the file read may itself be one of the old copies.
   if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
   Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");

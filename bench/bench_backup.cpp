@@ -1,9 +1,12 @@
 // Figures for backups of a large file: LVX export and import of 100,000
-// records with 2 KB texts (records per second each way, and the peak memory
-// against the backup's unpacked size), and the import of 100,000 CSV rows.
+// records with 2 KB texts (records per second each way, by the wall clock and
+// by processor time, and the peak memory against the backup's unpacked size),
+// and the import of 100,000 CSV rows. Export and import use two cores, so on
+// an idle machine the wall-clock rate is the higher one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +31,10 @@ constexpr std::size_t kTextBytes = 2048;
 class NullObserver : public BackupObserver {
  public:
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t v) override { benchmark::DoNotOptimize(v); }
+  Proceed Step(std::int64_t v) override {
+    benchmark::DoNotOptimize(v);
+    return Proceed::GoOn;
+  }
   bool RowRefused(const std::string&) override { return true; }
 };
 
@@ -118,6 +124,10 @@ std::string Exported(BackupFormat format) {
   return file;
 }
 
+// Processor time of the whole process, all threads: on a shared machine the
+// wall clock also counts the time spent waiting for a core.
+double ProcessSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 void ReportMemory(benchmark::State& state, long long baseline, std::size_t unpacked) {
   const double peak = static_cast<double>(PeakBytes() - baseline);
   state.counters["peak_MB"] = peak / 1e6;
@@ -130,23 +140,27 @@ void BM_LvxExport(benchmark::State& state) {
   const std::string target = (WorkDir() / "export.LVX").string();
   std::int64_t written = 0;
   long long baseline = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Database db(nullptr);
     db.Open(SourceDatabase());
     NullObserver quiet;
     baseline = ResidentBytes();
     ResetPeak();
+    const double started = ProcessSeconds();
     const ExportResult r = ExportAllRecords(db, target, BackupFormat::Lvx, quiet);
+    cpu += ProcessSeconds() - started;
     written += r.count;
     db.Close();
   }
-  PackFile reader;
-  reader.Open(target);
-  const auto entry = reader.NextEntry();
-  const std::size_t unpacked = entry ? entry->size() : 1;
+  state.counters["records_per_cpu_s"] = static_cast<double>(written) / cpu;
+  LvxStream stream;
+  std::string why;
+  stream.Open(target, why);
+  const std::size_t unpacked = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size(), 1));
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
   state.counters["packed_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
-  reader.Close();
+  stream.Close();
   ReportMemory(state, baseline, unpacked);
 }
 
@@ -159,6 +173,7 @@ void BM_Import(benchmark::State& state) {
   std::int64_t stored = 0;
   std::size_t unpacked = 1;
   long long baseline = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(EmptyDatabase(), target, fs::copy_options::overwrite_existing);
@@ -167,27 +182,28 @@ void BM_Import(benchmark::State& state) {
     baseline = ResidentBytes();
     ResetPeak();
     state.ResumeTiming();
+    const double started = ProcessSeconds();
     RecordImporter importer(db, clock, quiet);
     {
       Database::Batch batch(db);
       if (kFormat == BackupFormat::Lvx) {
-        PackFile reader;
-        std::string_view stream;
+        LvxStream stream;
         std::string why;
-        OpenLvxStream(reader, backup, stream, why);
-        unpacked = stream.size();
-        importer.ImportStream(stream);
+        stream.Open(backup, why);
+        unpacked = static_cast<std::size_t>(stream.Size());
+        stream.ImportInto(importer);
       } else {
-        std::string text, why;
-        ReadWholeFile(backup, text, why);
+        const std::string text = ReadWholeFile(backup).value_or("");
         unpacked = text.size();
         importer.ImportCsv(text, ';');
       }
       batch.Commit();
     }
+    cpu += ProcessSeconds() - started;
     stored += importer.Stored();
     db.Close();
   }
+  state.counters["records_per_cpu_s"] = static_cast<double>(stored) / cpu;
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
   ReportMemory(state, baseline, unpacked);
 }

@@ -128,7 +128,7 @@ void BM_Search_TwoWords(benchmark::State& state) {
   const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
                                          "SYNOPSIS LIKE ?)");
   Interleaved(
-      state, [&] { ListRecords(p.app, "SYNOPSIS", "Wein Kaese"); },
+      state, [&] { ListRecords(p.app, RecordField::Content, "Wein Kaese"); },
       [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
   state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));
   state.SetLabel(all ? "UND" : "ODER");

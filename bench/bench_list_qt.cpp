@@ -71,7 +71,7 @@ void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 void BM_ListRecordsQt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Program p(MakeFile(n));
-  ListRecords(p.app, "", "");
+  ListRecords(p.app, std::nullopt, "");
   Settle();
   const int paintsBefore = p.screen.ListPaintCount(RecordList);
   double fillMs = 0, queryMs = 0, fillCpu = 0, queryCpu = 0;
@@ -82,7 +82,7 @@ void BM_ListRecordsQt(benchmark::State& state) {
     benchmark::DoNotOptimize(p.db.Query(BuildListQuery("")));
     const auto t0 = WallClock::now();
     const double c1 = ThreadCpuMs();
-    ListRecords(p.app, "", "");
+    ListRecords(p.app, std::nullopt, "");
     Settle();
     const auto t1 = WallClock::now();
     const double c2 = ThreadCpuMs();
@@ -120,7 +120,7 @@ BENCHMARK(BM_BareListQuery)->Arg(30000)->Arg(100000)->Unit(benchmark::kMilliseco
 // the same load on a shared machine.
 void BM_SortByColumnQt(benchmark::State& state) {
   Program p(MakeFile(100000));
-  ListRecords(p.app, "", "");
+  ListRecords(p.app, std::nullopt, "");
   Settle();
   double baselineMs = 0, sortMs = 0, baselineCpu = 0, sortCpu = 0;
   int sorts = 0;

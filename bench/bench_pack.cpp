@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,16 +27,19 @@
 
 // Every allocation of the process is counted, so that the encoder's peak heap can
 // be read off around one call.
+// The streamed encoder allocates from two threads, hence the atomics.
 namespace heap {
-std::size_t live = 0;
-std::size_t peak = 0;
+std::atomic<std::size_t> live = 0;
+std::atomic<std::size_t> peak = 0;
 }  // namespace heap
 
 void* operator new(std::size_t n) {
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
-  heap::live += malloc_usable_size(p);
-  heap::peak = std::max(heap::peak, heap::live);
+  const std::size_t now = heap::live += malloc_usable_size(p);
+  std::size_t seen = heap::peak.load();
+  while (now > seen && !heap::peak.compare_exchange_weak(seen, now)) {
+  }
   return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
@@ -327,6 +331,46 @@ void Encode(benchmark::State& state, std::string data, Codec codec) {
   }
 }
 
+// The way a backup is written: the source handed over a megabyte at a time,
+// coded block by block on two cores. Its size against one core's coding of the
+// whole source in one go, and the peak heap, which follows the block and the
+// window, not the source.
+Bytes StreamEncode(const Bytes& src, int level) {
+  lorvik::JcalgStreamEncoder enc(lorvik::PackWindowForLevel(level));
+  Bytes out;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < src.size(); at += kPiece) {
+    enc.Add(std::span<const std::uint8_t>(src).subspan(at, std::min(kPiece, src.size() - at)));
+    out.insert(out.end(), enc.Codes().begin(), enc.Codes().end());
+    enc.Codes().clear();
+  }
+  enc.Finish();
+  const auto header = enc.Header();
+  out.insert(out.begin(), header.begin(), header.end());
+  out.insert(out.end(), enc.Codes().begin(), enc.Codes().end());
+  return out;
+}
+
+void EncodeStreamed(benchmark::State& state, std::string data, Codec codec) {
+  const Bytes& src = Data(data);
+  Bytes packed;
+  for (auto _ : state) {
+    packed = StreamEncode(src, codec.level);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  SetCounters(state, src, packed);
+  const Bytes oneCore = PackEncode(src, codec.level);
+  state.counters["size_vs_one_core"] = static_cast<double>(packed.size()) / static_cast<double>(oneCore.size());
+  Bytes back(src.size());
+  if (!lorvik::JcalgDecode(packed, back) || back != src) state.SkipWithError("streamed encoding does not decode");
+  packed.clear();
+  packed.shrink_to_fit();
+  const std::size_t before = heap::live;
+  heap::peak = before;
+  Bytes again = StreamEncode(src, codec.level);
+  state.counters["peak_heap"] = static_cast<double>(heap::peak - before - again.capacity());
+}
+
 void Decode(benchmark::State& state, std::string data, Codec codec) {
   const Bytes& src = Data(data);
   const Bytes packed = codec.zlib ? ZlibEncode(src, codec.level) : PackEncode(src, codec.level);
@@ -356,6 +400,12 @@ const bool kRegistered = [] {
           ->Unit(benchmark::kMillisecond)
           ->MinTime(1.0);
     }
+    // Two threads: the rate is taken on the wall clock.
+    benchmark::RegisterBenchmark(("EncodeStreamed/" + data + "/pack5").c_str(), EncodeStreamed, data,
+                                 Codec{"pack5", false, 5})
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime();
     for (const Codec& c : codecs) {
       benchmark::RegisterBenchmark(("Decode/" + data + "/" + c.name).c_str(), Decode, data, c)
           ->Unit(benchmark::kMillisecond)

@@ -77,6 +77,7 @@ class QuietScreen : public Screen {
   int ListCurrentRow(int) override { return -1; }
   int ListSelectedRow(int) override { return -1; }
   void ListHighlightRow(int, int) override {}
+  void ListSetCurrentRow(int, int) override {}
   void ListScrollRowToTop(int, int) override {}
   void ListSetColours(int, Rgb, Rgb) override {}
   void ListReorder(int, const std::vector<int>&) override {}
@@ -100,6 +101,7 @@ class QuietScreen : public Screen {
   void SetProgressBar(int) override {}
   void CloseProgressWindow(int, bool) override {}
   void PumpEvents() override {}
+  bool ProgressCancelled() override { return false; }
   // References, value lists and the editor popup.
   ScreenPoint CursorPosition() override { return {}; }
   ScreenRect DesktopWorkArea() override { return {0, 0, 1024, 768}; }

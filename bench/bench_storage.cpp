@@ -101,7 +101,8 @@ void BM_LookupsAndReplaceInOneTransaction(benchmark::State& state) {
     {
       Database::Batch tx(db);
       for (int i = 0; i < 10000; ++i) {
-        std::string aid = GetOrCreateLookupId(db, LookupFamily::Author, "Autor " + std::to_string(i % 3000));
+        const std::string aid =
+            GetOrCreateLookupId(db, LookupFamily::Author, "Autor " + std::to_string(i % 3000)).value();
         db.Exec("REPLACE INTO KXDATA ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) "
                 "VALUES (?, ?, ?, 0, ?, 0, 0, ?, 0, 0 )",
                 {"2003-" + std::to_string(i), RecordText(i, 6), RecordText(i, 40), "20030620-143005", aid});

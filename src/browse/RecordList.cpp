@@ -104,16 +104,27 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
   return true;
 }
 
+bool MakeRecordCurrent(App& app, const std::string& id) {
+  Screen& s = app.screen;
+  const int n = s.ListCount(RecordList);
+  for (int i = 0; i < n; ++i) {
+    if (s.ListCellView(RecordList, i, 0) != id) continue;
+    s.ListSetCurrentRow(RecordList, i);
+    return true;
+  }
+  return false;
+}
+
 namespace {
 const char kAllRecordsMode[] = "Alle Datens\xE4tze";
 
 // What a listing does after its rows are in: the row named by an ID text
 // highlighted, the keyboard in the field the text came from.
-void FollowListing(App& app, const std::string& field, const std::string& text, const std::string& normalised,
-                   bool searched) {
+void FollowListing(App& app, std::optional<RecordField> field, const std::string& text,
+                   const std::string& normalised, bool searched) {
   Screen& s = app.screen;
   if (normalised.empty()) return;
-  if (!searched && field.empty()) {
+  if (!field) {
     // The text is an ID here; "&" and "+" are ordinary characters of an ID.
     FindAndSelectRow(app, text, 0);
     s.Focus(IdField);
@@ -162,12 +173,12 @@ bool ApplyStoredRecord(App& app, const std::string& id) {
   }
   UpdateNextIdProposal(app, std::string(s.ListCellView(RecordList, s.ListCount(RecordList) - 1, 0)));
   SetBrowseTitle(app, kAllRecordsMode);
-  FollowListing(app, "", id, NormaliseSearchText(id), false);
+  FollowListing(app, std::nullopt, id, NormaliseSearchText(id), false);
   return true;
 }
 }  // namespace
 
-void ListRecords(App& app, const std::string& field, const std::string& text) {
+void ListRecords(App& app, std::optional<RecordField> field, const std::string& text) {
   Screen& s = app.screen;
   app.state.listShowsAllRecords = false;
   s.Show(RecordTree, false);
@@ -179,16 +190,10 @@ void ListRecords(App& app, const std::string& field, const std::string& text) {
   SqlParams params;
   std::string condition;
   std::string mode = kAllRecordsMode;
-  if (!field.empty() && !normalised.empty()) condition = SearchCondition(app, field, normalised, params);
+  if (field && !normalised.empty()) condition = SearchCondition(app, *field, normalised, params);
   if (!condition.empty()) {
-    // Show the search in its gadgets: the first field entry that begins with it.
-    static const char* const kFields[] = {"ID", "AUTHOR", "TITLE", "SYNOPSIS"};
-    for (int i = 0; i < 4; ++i) {
-      if (CaseInsensitiveEqual(std::string(kFields[i]).substr(0, field.size()), field)) {
-        s.SetState(CategoryCombo, i);
-        break;
-      }
-    }
+    // Show the search in its gadgets; a field the combo does not offer leaves it.
+    if (const int entry = ComboIndexOf(*field); entry >= 0) s.SetState(CategoryCombo, entry);
     s.SetText(SearchTextField, normalised);
     app.state.nextIdProposal.clear();
     mode = "Such-Ergebnisse";
@@ -291,14 +296,13 @@ void ShowStructureView(App& app) {
 
 RecordListAccess& ProgramRecordList() {
   struct Program : RecordListAccess {
-    void Refill(App& app, const std::string& field, const std::string& text) override {
-      ListRecords(app, field, text);
-    }
+    void Refill(App& app, const std::string& selectId) override { ListRecords(app, std::nullopt, selectId); }
+    void MakeCurrent(App& app, const std::string& id) override { MakeRecordCurrent(app, id); }
     void RecordStored(App& app, const std::string& id, bool authorAdded) override {
       // A new author row can bring records into the listing that name it
       // without having had one; only a full listing finds them.
       if (!authorAdded && app.state.listShowsAllRecords && ApplyStoredRecord(app, id)) return;
-      ListRecords(app, "", id);
+      ListRecords(app, std::nullopt, id);
     }
   };
   static Program list;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "context/App.h"
+#include "context/RecordField.h"
 
 namespace lorvik {
 
@@ -20,8 +21,12 @@ void AddListRow(App& app, int row, int number);
 void SetListColours(App& app, Rgb background, Rgb text);
 void SetBrowseTitle(App& app, const std::string& modeWord);
 bool FindAndSelectRow(App& app, const std::string& text, int column);
-// Refills the list: all live records, or a search when field and text are given.
-void ListRecords(App& app, const std::string& field, const std::string& text);
+// Makes the row of exactly this ID current (and highlighted); false when no
+// row holds it.
+bool MakeRecordCurrent(App& app, const std::string& id);
+// Refills the list: all live records, or a search when field and text are
+// given; without a field, `text` names the record to select.
+void ListRecords(App& app, std::optional<RecordField> field, const std::string& text);
 // The list as the features reach it through App::list.
 RecordListAccess& ProgramRecordList();
 // Byte-wise, a..z folded to upper case, at most 127 characters; scaled by direction.

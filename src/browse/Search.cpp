@@ -15,16 +15,6 @@ std::string HalvePairs(const std::string& s) {
   return out;
 }
 
-// The searchable fields and the expression each stands for in the list query.
-// Keywords live in their lookup table, so "KEY" reaches it through a subquery.
-const char* FieldExpression(const std::string& field) {
-  if (field == "ID") return "ID";
-  if (field == "AUTHOR") return "AUTHOR";
-  if (field == "TITLE") return "TITLE";
-  if (field == "SYNOPSIS") return "SYNOPSIS";
-  if (field == "KEY") return "(SELECT KEY FROM KXDATA_KEY WHERE KID = KEY_ID)";
-  return nullptr;
-}
 }  // namespace
 
 std::string NormaliseSearchText(const std::string& text) {
@@ -34,8 +24,8 @@ std::string NormaliseSearchText(const std::string& text) {
   return HalvePairs(s);
 }
 
-std::string SearchCondition(App& app, const std::string& field, const std::string& normalised, SqlParams& params) {
-  const char* expr = FieldExpression(field);
+std::string SearchCondition(App& app, RecordField field, const std::string& normalised, SqlParams& params) {
+  const char* expr = FieldSpec(field).searchExpression;
   if (!expr) return {};
   const std::string joiner = app.screen.GetState(AndOption) ? " AND " : " OR ";
   std::string words = HalvePairs(normalised);
@@ -53,7 +43,7 @@ std::string SearchCondition(App& app, const std::string& field, const std::strin
     cond += std::string(expr) + " LIKE ?";
     // Stored texts carry an acute accent where an apostrophe was typed; IDs
     // are stored exactly as typed.
-    params.push_back("%" + (field == "ID" ? word : SanitizeText(word, false)) + "%");
+    params.push_back("%" + (field == RecordField::Id ? word : SanitizeText(word, false)) + "%");
   }
   if (cond.empty()) return {};
   return cond + ")";

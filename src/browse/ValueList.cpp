@@ -7,22 +7,6 @@
 
 namespace lorvik {
 namespace {
-// The only tables and columns a value list reads: names never come from data.
-struct ValueSource {
-  const char* table;
-  const char* field;
-};
-constexpr ValueSource kValueSources[] = {
-    {"KXDATA_KEY", "KEY"}, {"KXDATA_AUTHOR", "AUTHOR"}, {"KXDATA", "TITLE"},
-    {"KXDATA_SOURCE", "SOURCE"}, {"KXDATA", "ID"},
-};
-
-const ValueSource* FindSource(const std::string& table, const std::string& field) {
-  for (const ValueSource& s : kValueSources)
-    if (table == s.table && field == s.field) return &s;
-  return nullptr;
-}
-
 // A stored value is listed, and taken, up to its first line break.
 std::string FirstLine(std::string_view value) {
   const size_t lf = value.find('\n');
@@ -43,15 +27,14 @@ ScreenPoint ValueListPlacement(ScreenPoint cursor, ScreenRect area) {
   return {x, y};
 }
 
-std::string PickFromValueList(App& app, const std::string& title, const std::string& table, const std::string& field,
-                              int targetGadget) {
-  const ValueSource* source = FindSource(table.empty() ? std::string(kTableBase) + "_" + field : table, field);
-  if (!source) return {};
+std::string PickFromValueList(App& app, RecordField field, int targetGadget) {
+  const RecordFieldSpec& spec = FieldSpec(field);
+  if (!spec.valueListTitle) return {};
   Screen& s = app.screen;
   Database& db = app.db;
-  const std::string f = source->field;
+  const std::string f = spec.column;
   std::vector<std::string> values;
-  const int n = db.Query("SELECT " + f + " FROM " + source->table + " WHERE " + f + " <> '' ORDER BY " + f);
+  const int n = db.Query("SELECT " + f + " FROM " + FieldTable(field) + " WHERE " + f + " <> '' ORDER BY " + f);
   if (db.LastResultCode() == 0) {
     values.reserve(n);
     for (int row = 1; row <= n; ++row) values.push_back(FirstLine(db.CellView(row, 0)));
@@ -59,13 +42,13 @@ std::string PickFromValueList(App& app, const std::string& title, const std::str
 
   s.EnableWindow(MainWindowId, false);
   const ScreenPoint at = ValueListPlacement(s.CursorPosition(), s.DesktopWorkArea());
-  const ValueListAnswer answer = s.RunValueListWindow(title, values, at.x, at.y);
+  const ValueListAnswer answer = s.RunValueListWindow(spec.valueListTitle, values, at.x, at.y);
   std::string value;
   if (answer.accepted) {
     value = TrimBlanks(answer.entry);
     if (value.empty() && answer.currentRow >= 0 && answer.currentRow < static_cast<int>(values.size()))
       value = values[answer.currentRow];
-    if (f == "ID") value = std::string(kReferenceMark) + value;
+    if (field == RecordField::Id) value = std::string(kReferenceMark) + value;
   }
   // Also on cancel: the target then only loses its outer blanks.
   const std::string text = TrimBlanks(s.GetText(targetGadget) + " " + value);

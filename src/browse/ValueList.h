@@ -5,6 +5,7 @@
 #include <string>
 
 #include "context/App.h"
+#include "context/RecordField.h"
 
 namespace lorvik {
 
@@ -16,9 +17,7 @@ ScreenPoint ValueListPlacement(ScreenPoint cursor, ScreenRect workArea);
 
 // Offers the stored values of `field` and appends the chosen one to the target
 // gadget after one blank ("@ID:" before a value of the ID list). Returns the
-// value, "" when cancelled. Table and field must be one of the five value
-// lists; an empty table means the field's own lookup table.
-std::string PickFromValueList(App& app, const std::string& title, const std::string& table, const std::string& field,
-                              int targetGadget);
+// value, "" when cancelled or when the field has no value list.
+std::string PickFromValueList(App& app, RecordField field, int targetGadget);
 
 }  // namespace lorvik

@@ -4,6 +4,7 @@
 // features, which share it without knowing the shell that runs them.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "context/Settings.h"
 #include "storage/Database.h"
@@ -22,15 +23,17 @@ struct App;
 class RecordListAccess {
  public:
   virtual ~RecordListAccess() = default;
-  // All live records, or a search when field and text are given; `text` alone
-  // names the record to select.
-  virtual void Refill(App& app, const std::string& field, const std::string& text) = 0;
+  // All live records, with the record `selectId` selected when given.
+  virtual void Refill(App& app, const std::string& selectId) = 0;
+  // Makes the listed record with exactly this ID the current row, as a click
+  // on it would; nothing when it is not listed.
+  virtual void MakeCurrent(App& app, const std::string& id) = 0;
   // After one record was stored under `id`: the list then shows exactly what
-  // Refill(app, "", id) would, whether it is filled again or changes one row.
+  // Refill(app, id) would, whether it is filled again or changes one row.
   // `authorAdded`: the store added an author row (see StoreOutcome).
   virtual void RecordStored(App& app, const std::string& id, bool authorAdded) {
     (void)authorAdded;
-    Refill(app, "", id);
+    Refill(app, id);
   }
 };
 
@@ -48,7 +51,7 @@ struct AppState {
   int currentLinkId = 0;
   std::string pickedWord;
   ExitMode exitMode = ExitMode::Running;
-  int shownTarget = 0;
+  SheetTarget shownTarget = SheetTarget::Viewer;
   std::string nextIdProposal;
   int sortColumn = 0;
   int sortDirection = 1;
@@ -59,6 +62,8 @@ struct AppState {
   // The six record fields as the editor held them when its record was loaded,
   // prepared new or last saved (records/EditorChanges).
   std::array<std::string, 6> editorSnapshot;
+  // Sheet files this run wrote (file-system paths), removed when it ends.
+  std::vector<std::string> sheetFiles;
 };
 
 struct App {
@@ -77,8 +82,11 @@ struct App {
   // A message box with the program's caption.
   int Message(const std::string& text, int flags) { return screen.DisplayMessage(kWindowTitle, text, flags); }
   std::string PathOf(const std::string& name) const { return state.programDir + name; }
-  void RefillList(const std::string& field, const std::string& text) {
-    if (list) list->Refill(*this, field, text);
+  void RefillList(const std::string& selectId = {}) {
+    if (list) list->Refill(*this, selectId);
+  }
+  void MakeCurrentInList(const std::string& id) {
+    if (list) list->MakeCurrent(*this, id);
   }
   void ListRecordStored(const std::string& id, bool authorAdded) {
     if (list) list->RecordStored(*this, id, authorAdded);

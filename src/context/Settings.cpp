@@ -16,19 +16,27 @@ void WriteDefaultSettings(SettingsStore& store) {
   for (Setting id : kOrder) WriteSetting(store, id, SettingEntry(id).byDefault);
 }
 
+std::string SheetTargetSettingText(SheetTarget target) {
+  for (const StoredSheetTarget& t : kStoredSheetTargets)
+    if (t.target == target) return std::to_string(t.stored);
+  return std::to_string(kStoredSheetTargets[0].stored);
+}
+
 ProgramSettings ReadProgramSettings(SettingsStore& store) {
   // The reads follow the table's order, which is part of the program's
   // behaviour towards the store.
   ProgramSettings s;
   auto number = [&](Setting id) { return store.ReadNumber(kLorvikKey, SettingName(id)); };
   s.hinweis = static_cast<int8_t>(number(Setting::Hinweis));
-  s.sheetTarget = static_cast<int8_t>(number(Setting::Druck));
+  const int sheetTarget = static_cast<int8_t>(number(Setting::Druck));
   s.pbMode = static_cast<int8_t>(number(Setting::PBMode));
   for (const FontSetting& f : kFontSettings) {
     (s.*f.font).face = store.ReadText(kLorvikKey, SettingName(f.face));
     (s.*f.font).points = static_cast<int16_t>(number(f.size));
   }
-  if (s.sheetTarget < 0 || s.sheetTarget > 2) s.sheetTarget = 0;
+  // Any other number is the viewer.
+  for (const StoredSheetTarget& t : kStoredSheetTargets)
+    if (t.stored == sheetTarget) s.sheetTarget = t.target;
   return s;
 }
 

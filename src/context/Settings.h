@@ -35,10 +35,25 @@ constexpr const SettingSpec& SettingEntry(Setting id) {
 }
 constexpr const char* SettingName(Setting id) { return SettingEntry(id).name; }
 
+// Where a record sheet goes: the "Druck" setting chooses one of the first
+// three (the view menu ticks it); the sheet button copies to the clipboard.
+enum class SheetTarget { Viewer, TextFile, HtmlFile, Clipboard };
+
+// The numbers "Druck" stores for the targets it can choose.
+struct StoredSheetTarget {
+  SheetTarget target;
+  int stored;
+};
+inline constexpr StoredSheetTarget kStoredSheetTargets[] = {
+    {SheetTarget::Viewer, 0}, {SheetTarget::TextFile, 1}, {SheetTarget::HtmlFile, 2}};
+
+// The setting's text for a target it can choose.
+std::string SheetTargetSettingText(SheetTarget target);
+
 // The settings the program keeps in memory while it runs.
 struct ProgramSettings {
   int hinweis = 0;
-  int sheetTarget = 0;  // "Druck"
+  SheetTarget sheetTarget = SheetTarget::Viewer;  // "Druck"
   int pbMode = 0;
   FontSpec generalFont;   // "Schrift_A" / "Size_A"
   FontSpec synopsisFont;  // "Schrift_S" / "Size_S"

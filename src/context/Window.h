@@ -62,6 +62,7 @@ enum AuxGadget : int {
   ProgressTextGadget = 80,
   ProgressCloseButton = 81,
   ProgressFrame = 82,
+  ProgressCancelButton = 83,
   DigitsSlider = 90,
   FormatSample = 91,
   StartFormattingButton = 92,

@@ -1,9 +1,11 @@
 #include "exchange/Backup.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "exchange/SafeFile.h"
 #include "exchange/pack/Pack.h"
+#include "records/ShownProgress.h"
 #include "storage/Cp1252.h"
 
 namespace lorvik {
@@ -19,6 +21,10 @@ const char kSeparatorTitle[] = "Lorvik (Merkwerk-Datenbank) Trennzeichen Eingabe
 const char kSeparatorPrompt[] = "Mit welchem Symbol sind die Daten getrennt?";
 const char kNothingExported[] =
     "Die Datenbank enth\xE4lt keine Datens\xE4tze.\r\nEs wurde nichts exportiert und keine Datei angelegt.";
+const char kDamagedWhileRead[] = "Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
+const char kImportCancelled[] = "Import abgebrochen - nichts ge\xE4ndert.";
+const char kExportCancelled[] = "Export abgebrochen - keine Datei geschrieben.";
+const char kNothingChanged[] = "Abgebrochen - nichts ge\xE4ndert.";
 const char kNoSeparator[] = "Es wurde kein Trennzeichen angegeben.\r\nDer Import wurde abgebrochen.";
 
 std::string ExportFailedText(const std::string& file, const std::string& why) {
@@ -56,91 +62,93 @@ std::string LostText(const std::vector<LostInRecord>& lost) {
   return text;
 }
 
-// The progress bar counts at most this many steps; larger counts are scaled.
-constexpr std::int64_t kBarSteps = 65535;
-
-int BarSteps(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, kBarSteps)); }
-
-// The progress window as a backup's observer. The bar moves only when it would
-// show a different percentage, and then the window gets to redraw.
+// The progress window as a backup's observer.
 class ScreenObserver : public BackupObserver {
  public:
   // ownWindow: Begin opens the progress window; otherwise the one the command
   // opened with `steps` is used.
-  ScreenObserver(App& app, bool ownWindow, std::int64_t steps = 1) : app_(app), ownWindow_(ownWindow) {
-    SetSteps(steps);
-  }
+  ScreenObserver(App& app, bool ownWindow, std::int64_t steps = 1)
+      : app_(app), ownWindow_(ownWindow), shown_(app.screen, steps) {}
   void Begin(const std::string& title, std::int64_t steps) override {
+    shown_.SetSteps(steps);
     if (!ownWindow_ || !barOwned_) return;
-    SetSteps(steps);
     app_.screen.OpenProgressWindow(title, BarSteps(steps));
     if (!startText.empty()) app_.screen.SetProgressText(startText);
   }
-  void Step(std::int64_t value) override {
-    if (!barOwned_) return;
-    const std::int64_t percent = value * 100 / steps_;
-    if (percent == shown_) return;
-    shown_ = percent;
-    app_.screen.SetProgressBar(static_cast<int>(steps_ > kBarSteps ? value * kBarSteps / steps_ : value));
-    app_.screen.PumpEvents();
-  }
+  Proceed Step(std::int64_t value) override { return shown_.Step(value); }
   bool RowRefused(const std::string& error) override {
     return app_.Message(ImportErrorPrompt(error), MbIconWarning | MbOkCancel) != ResultCancel;
   }
   // Work that shares another's window leaves its bar alone.
-  void LeaveBar() { barOwned_ = false; }
+  void LeaveBar() {
+    barOwned_ = false;
+    shown_.LeaveBar();
+  }
 
   std::string startText;
 
  private:
-  void SetSteps(std::int64_t steps) {
-    steps_ = std::max<std::int64_t>(steps, 1);
-    shown_ = -1;
-  }
   App& app_;
   bool ownWindow_;
   bool barOwned_ = true;
-  std::int64_t steps_ = 1;
-  std::int64_t shown_ = -1;
+  ShownProgress shown_;
+};
+
+struct ImportEnd {
+  std::int64_t stored = 0;
+  bool cancelled = false;
 };
 
 // The import proper, after the user has agreed: safety copy, rows in one
 // transaction, then the old copies pruned (never the file read, which may be
-// one of them). Returns the number of rows the file now holds.
-std::int64_t RunImport(App& app, const std::string& source, std::string_view data, bool lvx, char separator) {
-  if (!MakeSafetyCopy(app, SafetyKind::Import, false)) return 0;
-  ScreenObserver rows(app, false, static_cast<std::int64_t>(data.size()));
+// one of them). `read` hands the rows to the importer and says whether they
+// may be kept. A cancel keeps nothing: the transaction is not committed.
+ImportEnd RunImport(App& app, const std::string& source, std::int64_t steps,
+                    const std::function<bool(RecordImporter&)>& read) {
+  switch (MakeSafetyCopy(app, SafetyKind::Import, false)) {
+    case SafetyCopyStep::GoOn: break;
+    case SafetyCopyStep::Stop: return {};
+    case SafetyCopyStep::Cancelled: return {0, true};
+  }
+  ScreenObserver rows(app, false, steps);
   RecordImporter importer(app.db, app.clock, rows);
-  bool kept;
+  bool kept = false;
   {
     Database::Batch batch(app.db);
-    if (lvx) importer.ImportStream(data);
-    else importer.ImportCsv(data, separator);
-    kept = batch.Commit();  // a failed commit has been reported
+    kept = read(importer) && !importer.Cancelled() && batch.Commit();  // a failed commit has been reported
   }
   PruneSafetyCopies(app.state.programDir, SafetyKind::Import, source);
-  return kept ? importer.Stored() : 0;
+  return {kept ? importer.Stored() : 0, importer.Cancelled()};
 }
 
-void FinishImport(App& app, std::int64_t stored) {
-  app.screen.SetProgressText(std::to_string(stored) + " Datens\xE4tze importiert");
+void FinishImport(App& app, const ImportEnd& end) {
+  app.screen.SetProgressText(end.cancelled ? std::string(kImportCancelled)
+                                           : std::to_string(end.stored) + " Datens\xE4tze importiert");
   app.screen.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void ImportLvx(App& app, const std::string& path) {
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) == ResultCancel) return;
-  PackFile reader;
-  std::string_view stream;
+  LvxStream stream;
   std::string why;
-  if (OpenLvxStream(reader, path, stream, why) != ReadStatus::Read) {
+  if (stream.Open(path, why) != ReadStatus::Read) {
     app.Message(UnreadableText(ShownFileName(path), why), MbIconWarning | MbOk);
     return;
   }
-  app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(static_cast<std::int64_t>(stream.size())));
-  const std::int64_t stored = RunImport(app, path, stream, true, kFieldSeparator);
-  reader.Close();
-  FinishImport(app, stored);
+  app.screen.OpenProgressWindow("Daten-Import (LVX)", BarSteps(stream.Size()));
+  const ImportEnd end = RunImport(app, path, stream.Size(), [&](RecordImporter& importer) {
+    stream.ImportInto(importer);
+    return !stream.Damaged();
+  });
+  stream.Close();
+  if (stream.Damaged()) {
+    // The file changed while it was read: nothing of it was kept.
+    app.screen.CloseProgressWindow(ProgressWindowId, false);
+    app.Message(UnreadableText(ShownFileName(path), kDamagedWhileRead), MbIconWarning | MbOk);
+    return;
+  }
+  FinishImport(app, end);
 }
 
 void ImportCsv(App& app, const std::string& path, std::int64_t size) {
@@ -152,17 +160,21 @@ void ImportCsv(App& app, const std::string& path, std::int64_t size) {
   }
   const char separator = answer[0];
   app.screen.OpenProgressWindow("Daten-Import (CSV)", BarSteps(size));
-  std::int64_t stored = 0;
+  ImportEnd end;
   if (app.Message(kImportWarning, MbIconInformation | MbOkCancel) != ResultCancel) {
-    std::string data, why;
-    if (!ReadWholeFile(path, data, why)) {
+    const Expected<std::string, std::string> data = ReadWholeFile(path);
+    if (!data) {
       app.screen.CloseProgressWindow(ProgressWindowId, false);
-      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(why)), MbIconWarning | MbOk);
+      app.Message(UnreadableText(ShownFileName(path), Utf8ToCp1252(data.error())), MbIconWarning | MbOk);
       return;
     }
-    stored = RunImport(app, path, data, false, separator);
+    const std::string& text = *data;
+    end = RunImport(app, path, static_cast<std::int64_t>(text.size()), [&](RecordImporter& importer) {
+      importer.ImportCsv(text, separator);
+      return true;
+    });
   }
-  FinishImport(app, stored);
+  FinishImport(app, end);
 }
 
 }  // namespace
@@ -185,6 +197,11 @@ void ExportRecords(App& app) {
   const std::string shown = ShownFileName(path);
   if (result.status == ExportStatus::NoRecords) {
     app.Message(kNothingExported, MbIconInformation | MbOk);
+    return;
+  }
+  if (result.status == ExportStatus::Cancelled) {
+    app.screen.SetProgressText(kExportCancelled);
+    app.screen.CloseProgressWindow(ProgressWindowId, true);
     return;
   }
   if (result.status == ExportStatus::Failed) {
@@ -221,7 +238,7 @@ ImportRowResult ImportRow(App& app, std::string_view text, char separator) {
   return {outcome == RowOutcome::Stop, outcome == RowOutcome::Stored};
 }
 
-bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow) {
+SafetyCopyStep MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow) {
   const char* const writing = "Sicherungskopie wird geschrieben...";
   ScreenObserver observer(app, ownWindow);
   observer.startText = writing;
@@ -230,10 +247,17 @@ bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow) {
     app.screen.SetProgressText(writing);
   }
   const SafetyCopyResult copy = WriteSafetyCopy(app.db, app.clock, app.state.programDir, kind, observer);
+  if (copy.cancelled) {
+    if (ownWindow) {
+      app.screen.SetProgressText(kNothingChanged);
+      app.screen.CloseProgressWindow(ProgressWindowId, true);
+    }
+    return SafetyCopyStep::Cancelled;
+  }
   if (copy.ok) {
     if (!copy.file.empty()) app.screen.SetProgressText("Sicherungskopie: " + ShownFileName(copy.file));
     if (ownWindow) app.screen.CloseProgressWindow(ProgressWindowId, false);
-    return true;
+    return SafetyCopyStep::GoOn;
   }
   const std::string question = "Die Sicherungskopie im Ordner \"" + std::string(kSafetyFolder) +
                                "\" konnte nicht\r\ngeschrieben werden." +
@@ -241,7 +265,7 @@ bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow) {
                                "\r\n\r\nOhne Sicherungskopie fortfahren?";
   const bool goOn = app.Message(question, MbIconWarning | MbOkCancel) == ResultOk;
   if (ownWindow) app.screen.CloseProgressWindow(ProgressWindowId, false);
-  return goOn;
+  return goOn ? SafetyCopyStep::GoOn : SafetyCopyStep::Stop;
 }
 
 }  // namespace lorvik

@@ -21,8 +21,13 @@ struct ImportRowResult {
 // One row of an import through the program's own boxes (used by ImportRecords).
 ImportRowResult ImportRow(App& app, std::string_view text, char separator);
 
-// A safety copy before a destructive command, shown in the progress window
-// (its own when ownWindow). False when it failed and the user chose not to go on.
-bool MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow);
+// What became of the safety copy before a destructive command. GoOn: written
+// (or nothing to copy), or the user chose to go on without it; Stop: it failed
+// and the user chose not to go on; Cancelled: "Abbrechen" while it was written.
+enum class SafetyCopyStep { GoOn, Stop, Cancelled };
+
+// The safety copy, shown in the progress window (its own when ownWindow; a
+// cancel is then told there before it closes).
+SafetyCopyStep MakeSafetyCopy(App& app, SafetyKind kind, bool ownWindow);
 
 }  // namespace lorvik

@@ -3,7 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "exchange/SafeFile.h"
 #include "files/FileError.h"
@@ -44,16 +49,18 @@ std::string TooLargeText(std::uint64_t bytes, std::uint64_t limit) {
 }
 
 // Where the bytes of an export go: a CSV text straight to its file, the LVX
-// stream into memory until it is packed whole. A stream that outgrows one LVX
-// entry is only measured from then on, so the user learns its size before
-// anything is written.
+// stream into its packed entry a megabyte at a time, never whole in memory. A
+// stream that outgrows one LVX entry is given up (the target stays as it was)
+// and only measured from then on, so the user learns its size.
 class ExportSink {
  public:
-  ExportSink(BackupFormat format, const std::string& path, std::uint32_t maxEntryBytes)
-      : format_(format), path_(path), pack_(maxEntryBytes) {}
+  ExportSink(BackupFormat format, const std::string& path, std::uint32_t maxEntryBytes, EntryForm form)
+      : format_(format), path_(path), pack_(maxEntryBytes), form_(form) {}
 
   bool Start() {
     if (format_ == BackupFormat::Csv && !file_.Open(path_)) return Fail(file_.Error());
+    if (format_ == BackupFormat::Lvx && !(pack_.Create(path_) && pack_.BeginEntry(kPackLevel, form_)))
+      return GiveUpPack();
     return true;
   }
   bool Add(const BackupRecord& r, std::vector<std::string>& cleaned) {
@@ -63,14 +70,20 @@ class ExportSink {
         return true;
       }
       bool changed = false;
+      const std::size_t before = buffer_.size();
       AppendStreamRecord(buffer_, r, changed);
       if (changed) cleaned.push_back(r.id);
-      streamBytes_ = buffer_.size();
-      if (streamBytes_ > pack_.MaxEntryBytes()) std::string().swap(buffer_);
-      return true;
+      streamBytes_ += buffer_.size() - before;
+      if (streamBytes_ > pack_.MaxEntryBytes()) {
+        std::string().swap(buffer_);
+        pack_.Discard();
+        return true;
+      }
+      if (buffer_.size() < kSliceBytes) return true;
+      return FlushToPack();
     }
     AppendCsvLine(buffer_, r);
-    if (buffer_.size() < (1u << 20)) return true;
+    if (buffer_.size() < kSliceBytes) return true;
     return Flush();
   }
   bool Finish() {
@@ -82,20 +95,43 @@ class ExportSink {
       error_ = TooLargeText(streamBytes_, pack_.MaxEntryBytes());
       return false;
     }
-    if (!pack_.Create(path_)) return FailWith(pack_.WriteErrorNumber());
-    const bool added = pack_.AddData(buffer_, kPackLevel);
-    std::string().swap(buffer_);
-    if (!added) pack_.Discard();
-    else if (pack_.Close()) return true;
-    return FailWith(pack_.WriteErrorNumber());
+    if (!FlushToPack()) return false;
+    switch (pack_.FinishEntry()) {
+      case EntryEnd::kWritten:
+        if (pack_.Close()) return true;
+        return FailWith(pack_.WriteErrorNumber());
+      case EntryEnd::kNotShorter:
+        againRaw_ = true;
+        pack_.Discard();
+        return false;
+      case EntryEnd::kEmpty:
+      case EntryEnd::kFailed:
+        break;
+    }
+    return GiveUpPack();
   }
   const std::string& Error() const { return error_; }
+  // The packed stream came out no shorter than the records: the export must
+  // run again and store them raw.
+  bool AgainRaw() const { return againRaw_; }
 
  private:
+  static constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
   bool Flush() {
     const bool ok = file_.Write(buffer_);
     buffer_.clear();
     return ok || Fail(file_.Error());
+  }
+  bool FlushToPack() {
+    const bool ok = buffer_.empty() || pack_.AddToEntry(buffer_);
+    buffer_.clear();
+    return ok || GiveUpPack();
+  }
+  bool GiveUpPack() {
+    const int err = pack_.WriteErrorNumber();
+    pack_.Discard();
+    return FailWith(err);
   }
   // The cause as the writer kept it, not whatever errno says by now.
   bool FailWith(int err) { return Fail(err ? SystemErrorText(err) : std::string()); }
@@ -108,6 +144,8 @@ class ExportSink {
   std::string path_;
   ReplacingFile file_;
   PackFile pack_;
+  EntryForm form_;
+  bool againRaw_ = false;
   std::string buffer_;
   std::uint64_t streamBytes_ = 0;
   std::string error_;
@@ -126,11 +164,8 @@ void NoteLostCharacters(Database& db, std::vector<LostInRecord>& out) {
   }
 }
 
-}  // namespace
-
-ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
-                              BackupObserver& observer, const std::string& progressTitle,
-                              std::uint32_t maxEntryBytes) {
+ExportResult ExportInForm(Database& db, const std::string& path, BackupFormat format, BackupObserver& observer,
+                          const std::string& progressTitle, std::uint32_t maxEntryBytes, EntryForm form) {
   ExportResult result;
   const std::string base = kTableBase;
   const int total = db.Query("SELECT count(*) FROM " + base);
@@ -144,7 +179,7 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
     return result;
   }
   observer.Begin(progressTitle, count);
-  ExportSink sink(format, path, maxEntryBytes);
+  ExportSink sink(format, path, maxEntryBytes, form);
   if (!sink.Start()) {
     result.error = sink.Error();
     return result;
@@ -174,18 +209,31 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
         result.error = sink.Error();
         return result;
       }
-      observer.Step(++written);
+      if (observer.Step(++written) == Proceed::Stop) {
+        result.status = ExportStatus::Cancelled;  // the sink goes unfinished: nothing replaced
+        return result;
+      }
     }
     after = std::string(db.CellView(n, 0));
     if (n < kPageRows) break;
   }
   if (!sink.Finish()) {
+    if (sink.AgainRaw() && form == EntryForm::kPacked)
+      return ExportInForm(db, path, format, observer, progressTitle, maxEntryBytes, EntryForm::kRaw);
     result.error = sink.Error();
     return result;
   }
   result.status = ExportStatus::Written;
   result.count = written;
   return result;
+}
+
+}  // namespace
+
+ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
+                              BackupObserver& observer, const std::string& progressTitle,
+                              std::uint32_t maxEntryBytes) {
+  return ExportInForm(db, path, format, observer, progressTitle, maxEntryBytes, EntryForm::kPacked);
 }
 
 RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
@@ -212,42 +260,160 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
 }
 
 bool RecordImporter::ImportStream(std::string_view stream) {
+  pending_.clear();
+  if (!ImportStreamSlice(stream, 0)) return false;
+  return FinishStream(static_cast<std::int64_t>(stream.size()));
+}
+
+bool RecordImporter::GoOn(std::int64_t done) {
+  if (observer_.Step(done) == Proceed::Stop) cancelled_ = true;
+  return !cancelled_;
+}
+
+bool RecordImporter::ImportStreamSlice(std::string_view slice, std::int64_t at) {
   std::size_t start = 0;
-  for (std::size_t at = stream.find(kRecordTerminator); at != std::string_view::npos;
-       at = stream.find(kRecordTerminator, start)) {
-    observer_.Step(static_cast<std::int64_t>(at));
-    if (ImportRow(stream.substr(start, at - start), kFieldSeparator) == RowOutcome::Stop) return false;
-    start = at + 1;
+  for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
+       end = slice.find(kRecordTerminator, start)) {
+    if (!GoOn(at + static_cast<std::int64_t>(end))) return false;
+    std::string_view record = slice.substr(start, end - start);
+    if (!pending_.empty()) {
+      pending_.append(record);
+      record = pending_;
+    }
+    const RowOutcome outcome = ImportRow(record, kFieldSeparator);
+    pending_.clear();
+    if (outcome == RowOutcome::Stop) return false;
+    start = end + 1;
   }
-  observer_.Step(static_cast<std::int64_t>(stream.size()));  // a finished import shows a full bar
+  pending_.append(slice.substr(start));
   return true;
+}
+
+bool RecordImporter::FinishStream(std::int64_t size) {
+  std::string().swap(pending_);
+  return GoOn(size);  // a finished import shows a full bar
 }
 
 bool RecordImporter::ImportCsv(std::string_view text, char separator) {
   std::size_t pos = 0;
   do {
-    observer_.Step(static_cast<std::int64_t>(pos));
+    if (!GoOn(static_cast<std::int64_t>(pos))) return false;
     const std::string_view line = NextCsvLine(text, pos);
     if (ImportRow(line, separator) == RowOutcome::Stop) return false;
   } while (pos < text.size());
-  observer_.Step(static_cast<std::int64_t>(text.size()));
-  return true;
+  return GoOn(static_cast<std::int64_t>(text.size()));
 }
 
-ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error) {
+ReadStatus LvxStream::Open(const std::string& path, std::string& error) {
+  size_ = -1;
+  damaged_ = false;
   errno = 0;
-  if (!reader.Open(path)) {
+  if (!reader_.Open(path)) {
     error = SystemError(SystemErrorText(errno ? errno : ENOENT));
     return ReadStatus::Unreadable;
   }
-  const std::optional<std::string_view> entry = reader.NextEntry();
-  if (!entry) {
-    reader.Close();
+  if (reader_.ReadEntry([](std::string_view) { return true; }) != EntryRead::kRead) {
+    reader_.Close();
     error = "Die Datei ist besch\xE4" "digt oder unvollst\xE4ndig.";
     return ReadStatus::Damaged;
   }
-  stream = *entry;
+  size_ = reader_.EntrySize();
   return ReadStatus::Read;
+}
+
+namespace {
+
+// Slices from the thread that decodes to the one that imports: one waits
+// while the next is decoded, so memory stays bounded while both cores work.
+class SliceQueue {
+ public:
+  // The decoding side; false once the importing side has stopped.
+  bool Push(std::string_view slice) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return slices_.size() < kMostWaiting || stopped_; });
+    if (stopped_) return false;
+    try {
+      slices_.emplace_back(slice);
+    } catch (const std::exception&) {
+      failed_ = true;
+      return false;
+    }
+    changed_.notify_all();
+    return true;
+  }
+  void Close(EntryRead result) {
+    std::lock_guard lock(mutex_);
+    result_ = failed_ ? EntryRead::kDamaged : result;
+    closed_ = true;
+    changed_.notify_all();
+  }
+  // The importing side; false when no slice will come any more.
+  bool Pop(std::string& slice) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !slices_.empty() || closed_; });
+    if (slices_.empty()) return false;
+    slice.swap(slices_.front());
+    slices_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  EntryRead Result() {
+    std::lock_guard lock(mutex_);
+    return result_;
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> slices_;
+  bool stopped_ = false, closed_ = false, failed_ = false;
+  EntryRead result_ = EntryRead::kDamaged;
+};
+
+}  // namespace
+
+bool LvxStream::ImportInto(RecordImporter& importer) {
+  // One core decodes while the other stores; the rows, their questions and
+  // the progress stay on this thread.
+  EntryRead read = EntryRead::kDamaged;
+  std::int64_t at = 0;
+  auto importSlice = [&](std::string_view slice) {
+    const bool go = importer.ImportStreamSlice(slice, at);
+    at += static_cast<std::int64_t>(slice.size());
+    return go;
+  };
+  if (reader_.Rewind()) {
+    SliceQueue queue;
+    std::thread decoder;
+    try {
+      decoder = std::thread([&] {
+        EntryRead r = EntryRead::kDamaged;
+        try {
+          r = reader_.ReadEntry([&](std::string_view slice) { return queue.Push(slice); });
+        } catch (const std::exception&) {
+        }
+        queue.Close(r);
+      });
+    } catch (const std::system_error&) {
+      queue.Close(reader_.ReadEntry(importSlice));  // no thread to be had: one core, then
+    }
+    bool go = true;
+    std::string slice;
+    while (go && queue.Pop(slice)) go = importSlice(slice);
+    queue.Stop();
+    if (decoder.joinable()) decoder.join();
+    read = go ? queue.Result() : EntryRead::kStopped;
+  }
+  // A file that changed since Open: what it gave cannot be trusted.
+  damaged_ = read == EntryRead::kDamaged || (read == EntryRead::kRead && reader_.EntrySize() != size_);
+  if (read != EntryRead::kRead || damaged_) return false;
+  return importer.FinishStream(size_);
 }
 
 }  // namespace lorvik

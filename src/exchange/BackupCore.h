@@ -10,6 +10,7 @@
 
 #include "exchange/BackupFormat.h"
 #include "exchange/pack/Pack.h"
+#include "records/Progress.h"
 
 namespace lorvik {
 
@@ -21,13 +22,15 @@ class BackupObserver {
   virtual ~BackupObserver() = default;
   // The work is about to start: a title and the number of steps it will count.
   virtual void Begin(const std::string& title, std::int64_t steps) = 0;
-  virtual void Step(std::int64_t value) = 0;
+  // Stop: the user cancelled; the work ends without keeping anything.
+  virtual Proceed Step(std::int64_t value) = 0;
   // A row was refused (bad ID, failed store); the text names why. True: skip
   // the row and go on; false: stop the import.
   virtual bool RowRefused(const std::string& error) = 0;
 };
 
-enum class ExportStatus { Written, NoRecords, Failed };
+// Cancelled: the observer said Stop; no file was written or replaced.
+enum class ExportStatus { Written, NoRecords, Failed, Cancelled };
 
 struct ExportResult {
   ExportStatus status = ExportStatus::Failed;
@@ -42,12 +45,13 @@ struct ExportResult {
 };
 
 // Every row of the main table, marked rows too, with its lookup texts.
-// The target is replaced only once the new file is complete. An LVX stream
-// larger than one entry may hold (`maxEntryBytes`) is refused before anything
-// is written, with its size in the error.
+// The target is replaced only once the new file is complete; the LVX stream
+// is packed as it is read, never held whole. A stream larger than one entry
+// may hold (`maxEntryBytes`, at most the format's 32-bit bound) fails the
+// export with its size in the error, and the target stays as it was.
 ExportResult ExportAllRecords(Database& db, const std::string& path, BackupFormat format,
                               BackupObserver& observer, const std::string& progressTitle = "Daten-Export",
-                              std::uint32_t maxEntryBytes = kPackMaxEntryBytes);
+                              std::uint32_t maxEntryBytes = kPackFormatMaxBytes);
 
 enum class RowOutcome { Stored, Skipped, Stop };
 
@@ -61,27 +65,58 @@ class RecordImporter {
   RowOutcome ImportRow(std::string_view text, char separator);
   std::int64_t Stored() const { return stored_; }
   std::int64_t Refused() const { return refused_; }
+  // The observer said Stop: the caller keeps none of the rows stored.
+  bool Cancelled() const { return cancelled_; }
 
   // The whole record stream: records end at 0x05; text after the last one is
-  // not read. Returns false when the user stopped.
+  // not read. Returns false when the user stopped (after a refused row, or
+  // cancelled).
   bool ImportStream(std::string_view stream);
+  // The same a slice at a time; `at` is where the slice starts in the stream.
+  // A record cut by the end of a slice waits for the rest. FinishStream drops
+  // what follows the last record and shows a full bar; false when the user
+  // cancelled there.
+  bool ImportStreamSlice(std::string_view slice, std::int64_t at);
+  bool FinishStream(std::int64_t size);
   // The whole CSV text, line by line (an empty text is one empty line).
   bool ImportCsv(std::string_view text, char separator);
 
  private:
+  // Tells the observer how far the import is; false once it said Stop.
+  bool GoOn(std::int64_t done);
+
   Database& db_;
   Clock& clock_;
   BackupObserver& observer_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
+  std::string pending_;  // the start of a record cut by the end of a slice
+  bool cancelled_ = false;
 };
 
 enum class ReadStatus { Read, Unreadable, Damaged };
 
-// The record stream of an LVX file: its first entry, read whole and checked.
-// The bytes belong to `reader` and stay valid while it is open. The reader is
-// the caller's own, not the program's single container, so a safety copy
-// written meanwhile cannot take the bytes away.
-ReadStatus OpenLvxStream(PackFile& reader, const std::string& path, std::string_view& stream, std::string& error);
+// The record stream of an LVX file, its first entry, read a slice at a time
+// and never held whole. The reader is its own, not the program's single
+// container, so a safety copy written meanwhile cannot disturb it.
+class LvxStream {
+ public:
+  // Opens the file and reads the entry through once, keeping nothing, so
+  // that a damaged file is known before anything is imported.
+  ReadStatus Open(const std::string& path, std::string& error);
+  // The stream's length in bytes.
+  std::int64_t Size() const { return size_; }
+  // Reads the entry again and hands its records to `importer`. False when
+  // the user stopped, or when the file went bad since Open (Damaged), in
+  // which case the rows read from it must not be kept.
+  bool ImportInto(RecordImporter& importer);
+  bool Damaged() const { return damaged_; }
+  void Close() { reader_.Close(); }
+
+ private:
+  PackFile reader_;
+  std::int64_t size_ = -1;
+  bool damaged_ = false;
+};
 
 }  // namespace lorvik

@@ -13,33 +13,28 @@
 
 namespace lorvik {
 
-bool ReadWholeFile(const std::string& path, std::string& data, std::string& error) {
-  data.clear();
+Expected<std::string, std::string> ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = SystemErrorText(errno);
-    return false;
-  }
+  if (fd < 0) return Unexpected{SystemErrorText(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = SystemErrorText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return false;
+    return Unexpected{SystemErrorText(err)};
   }
-  data.resize(static_cast<std::size_t>(st.st_size));
+  std::string data(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
     const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data.data() + got, data.size() - got); });
     if (n <= 0) {
-      error = n == 0 ? "Die Datei ist k\xC3\xBCrzer als angegeben" : SystemErrorText(errno);
+      const std::string why = n == 0 ? "Die Datei ist k\xC3\xBCrzer als angegeben" : SystemErrorText(errno);
       ::close(fd);
-      data.clear();
-      return false;
+      return Unexpected{why};
     }
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return true;
+  return data;
 }
 
 }  // namespace lorvik

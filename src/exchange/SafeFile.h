@@ -7,7 +7,7 @@
 
 namespace lorvik {
 
-// The whole file; false with `error` (UTF-8) when it cannot be read completely.
-bool ReadWholeFile(const std::string& path, std::string& data, std::string& error);
+// The whole file, or why it cannot be read completely.
+Expected<std::string, std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace lorvik

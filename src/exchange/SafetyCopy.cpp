@@ -120,6 +120,10 @@ SafetyCopyResult WriteSafetyCopy(Database& db, Clock& clock, const std::string& 
   }
   const std::string file = folder + "/" + SafetyCopyName(kind, clock, static_cast<int>(last + 1));
   const ExportResult written = ExportAllRecords(db, file, BackupFormat::Lvx, observer, "Sicherungskopie");
+  if (written.status == ExportStatus::Cancelled) {
+    result.cancelled = true;
+    return result;
+  }
   if (written.status == ExportStatus::Failed) {
     result.error = written.error;
     return result;

@@ -21,6 +21,7 @@ struct SafetyCopyResult {
   bool ok = false;
   std::string file;   // the copy's path; empty when there was nothing to copy
   std::string error;  // Windows-1252
+  bool cancelled = false;  // the observer said Stop; no copy was written
 };
 
 // "Importieren-20030620-143005.LVX" for the first copy of the second the clock

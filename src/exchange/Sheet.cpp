@@ -1,9 +1,13 @@
 #include "exchange/Sheet.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 
+#include "context/RecordField.h"
 #include "context/Window.h"
 #include "exchange/SafeFile.h"
+#include "files/StaleTemps.h"
 #include "records/Record.h"
 #include "storage/Cp1252.h"
 #include "storage/TextRules.h"
@@ -11,7 +15,9 @@
 namespace lorvik {
 namespace {
 
-const char kRightsNotice[] = "- (c) Lorvik-Team, Alle Rechte vorbehalten";
+// The first line of the text sheet, and the HTML page's title: both kinds of
+// sheet name the same program.
+const char kSheetHeading[] = "Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten";
 
 // The sheet's path is file-system bytes (UTF-8), while the opener reads its
 // target as stored text (Windows-1252); as a file URL with every other byte
@@ -42,10 +48,15 @@ std::string JoinLines(std::initializer_list<std::string> lines, bool breakAfterL
   return out;
 }
 
-// The placeholders in the order they are replaced, with the query column of each
-// (column 0 stands for the ID as passed in).
-constexpr std::array<std::pair<const char*, int>, 6> kPlaceholders{{
-    {"%ID", 0}, {"%SW", 1}, {"%TI", 2}, {"%AU", 3}, {"%QU", 4}, {"%SY", 5},
+// The placeholders in the order they are replaced, with the field of each (the
+// ID is the one passed in).
+constexpr std::array<std::pair<const char*, RecordField>, 6> kPlaceholders{{
+    {"%ID", RecordField::Id},
+    {"%SW", RecordField::Keywords},
+    {"%TI", RecordField::Title},
+    {"%AU", RecordField::Authors},
+    {"%QU", RecordField::Sources},
+    {"%SY", RecordField::Content},
 }};
 
 // Field texts are text, not markup: a "<script>" or "<Daten>" in a record must
@@ -70,7 +81,7 @@ std::string EscapeHtml(const std::string& text) {
 const std::string& TextSheetTemplate() {
   static const std::string text = JoinLines(
       {
-          std::string("Lorvik Datenbank Ausdruck ") + kRightsNotice,
+          kSheetHeading,
           std::string(55, '-'),
           "",
           " Datenblatt\t: %ID",
@@ -98,7 +109,7 @@ const std::string& HtmlSheetTemplate() {
           // Sheets are Windows-1252 bytes; without this a browser guesses and
           // may show umlauts and the euro sign wrongly.
           "\t<meta charset=\"windows-1252\">",
-          std::string("\t<title>Tromka Datenbank Ausdruck ") + kRightsNotice + "</title>",
+          std::string("\t<title>") + kSheetHeading + "</title>",
           "</head>",
           "",
           "<body>",
@@ -121,7 +132,8 @@ std::string BrowserHint(const std::string& id) {
   return JoinLines(
       {
           "Der Datensatz mit der ID: [" + id + "] wurde im",
-          "HTML-Format, in die Datei \"index.html\" gespeichert.",
+          // The file's real name, so the user can find it again in the folder.
+          "HTML-Format, in die Datei \"" + std::string(kSheetFilePrefix) + id + ".html\" gespeichert.",
           "",
           "Nachfolgend wird nun der Standard-Browser",
           "gestartet um die Druck-Vorschau darzustellen.",
@@ -135,8 +147,8 @@ std::string BrowserHint(const std::string& id) {
       false);
 }
 
-std::string BuildRecordSheet(App& app, const std::string& id, int target) {
-  const bool html = target == SheetToHtmlFile;
+std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target) {
+  const bool html = target == SheetTarget::HtmlFile;
   std::string sheet = html ? HtmlSheetTemplate() : TextSheetTemplate();
   // The template's own line ends hide as form feeds while the field texts' CRs
   // become "<br>".
@@ -144,47 +156,60 @@ std::string BuildRecordSheet(App& app, const std::string& id, int target) {
   Database& db = app.db;
   const int rows = db.Query(BuildRecordQuery(), {id});
   if (rows > 0 && db.LastResultCode() == 0) {
-    std::array<std::string, 6> cells;
-    cells[0] = id;
-    for (int c = 1; c <= 5; ++c) cells[c] = db.Cell(1, c);
-    if (html)
-      for (std::string& cell : cells) cell = EscapeHtml(cell);
-    for (const auto& [placeholder, column] : kPlaceholders) sheet = ReplaceAll(sheet, placeholder, cells[column]);
+    std::array<std::string, kPlaceholders.size()> cells;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const RecordField field = kPlaceholders[i].second;
+      cells[i] = field == RecordField::Id ? id : db.Cell(1, RecordQueryColumn(field));
+      if (html) cells[i] = EscapeHtml(cells[i]);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) sheet = ReplaceAll(sheet, kPlaceholders[i].first, cells[i]);
   }
   if (html) sheet = ReplaceAll(ReplaceAll(sheet, "\r", "<br>"), "\f", "\r");
   return sheet;
 }
 
-std::string SheetFilePath(App& app, const std::string& id, int target) {
+std::string SheetFilePath(App& app, const std::string& id, SheetTarget target) {
   // The name stays inside the temporary folder: no folder separator, no NUL.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) return {};
   return app.platform.TempDir() + kSheetFilePrefix + Cp1252ToUtf8(id) +
-         (target == SheetToHtmlFile ? ".html" : ".txt");
+         (target == SheetTarget::HtmlFile ? ".html" : ".txt");
 }
 
-void ShowRecordSheet(App& app, const std::string& requested, int target) {
+void ShowRecordSheet(App& app, const std::string& requested, SheetTarget target) {
   Screen& s = app.screen;
   const std::string id = requested.empty() ? s.GetText(IdField) : requested;
   const std::string sheet = BuildRecordSheet(app, id, target);
   switch (target) {
-    case SheetToHtmlFile:
-    case SheetToTextFile: {
+    case SheetTarget::HtmlFile:
+    case SheetTarget::TextFile: {
       const std::string path = SheetFilePath(app, id, target);
       if (path.empty() || !WriteWholeFile(path, sheet)) return;
-      if (target == SheetToHtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
+      std::vector<std::string>& written = app.state.sheetFiles;
+      if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
+      if (target == SheetTarget::HtmlFile && app.Warnings()) app.Message(BrowserHint(id), MbIconInformation | MbOk);
       app.platform.ShellOpen(FileUrl(path), app.platform.TempDir());
       break;
     }
-    case SheetToClipboard:
+    case SheetTarget::Clipboard:
       app.platform.SetClipboardText(sheet);
       app.Message("Datensatz " + id + " wurde in die Zwischenablage kopiert", MbIconInformation | MbOk);
       break;
-    default:
+    case SheetTarget::Viewer:
       s.EnableWindow(MainWindowId, false);
       s.RunSheetViewer("Lorvik Viewer: " + id, sheet, app.state.settings.documentFont);
       s.CloseProgressWindow(ViewerWindowId, false);
       break;
   }
+}
+
+void RemoveEarlierSheetFiles(App& app) {
+  RemoveEarlierFiles(app.platform.TempDir(), kSheetFilePrefix, {".html", ".txt"});
+}
+
+void RemoveWrittenSheetFiles(App& app) {
+  std::error_code ignored;
+  for (const std::string& path : app.state.sheetFiles) std::filesystem::remove(path, ignored);
+  app.state.sheetFiles.clear();
 }
 
 }  // namespace lorvik

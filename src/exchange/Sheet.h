@@ -8,22 +8,25 @@
 
 namespace lorvik {
 
-// Where a sheet goes; the first three are the SheetTarget setting's values.
-enum SheetTargetKind : int { SheetToClipboard = -1, SheetToViewer = 0, SheetToTextFile = 1, SheetToHtmlFile = 2 };
-
 inline const char* const kSheetFilePrefix = "~Lorvik_";
 
-void ShowRecordSheet(App& app, const std::string& id, int target);
+void ShowRecordSheet(App& app, const std::string& id, SheetTarget target);
+
+// Sheet files in the temporary folder: the ones earlier runs left go at
+// start-up, the ones this run wrote when it ends (a browser or editor that
+// still shows one keeps its own copy).
+void RemoveEarlierSheetFiles(App& app);
+void RemoveWrittenSheetFiles(App& app);
 
 // The pieces, for the tests.
 const std::string& TextSheetTemplate();
 const std::string& HtmlSheetTemplate();
 // The filled sheet for a target, with no delivery; the bare template when the
 // record does not exist.
-std::string BuildRecordSheet(App& app, const std::string& id, int target);
+std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target);
 // The sheet file's full path in the temporary folder; empty when the ID cannot
 // be part of a file name there (it would leave the folder).
-std::string SheetFilePath(App& app, const std::string& id, int target);
+std::string SheetFilePath(App& app, const std::string& id, SheetTarget target);
 std::string BrowserHint(const std::string& id);
 
 }  // namespace lorvik

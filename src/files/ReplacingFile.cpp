@@ -98,6 +98,7 @@ bool ReplacingFile::Open(const std::string& target) {
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temp_ = tmpl;
+  size_ = 0;
   // The lock tells a later clean-up that this file is still being written.
   ::flock(fd_, LOCK_EX | LOCK_NB);
   // A private backup stays private; a new file gets the usual mode.
@@ -111,7 +112,30 @@ bool ReplacingFile::Write(std::string_view bytes) {
     const ssize_t n = RetryOnInterrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
     if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+bool ReplacingFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (offset > size_ || bytes.size() > size_ - offset) return Fail(EINVAL);
+  while (!bytes.empty()) {
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool ReplacingFile::TruncateTo(std::uint64_t size) {
+  if (fd_ < 0) return false;
+  if (size > size_) return Fail(EINVAL);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(errno);
+  if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) return Fail(errno);
+  size_ = size;
   return true;
 }
 
@@ -133,11 +157,10 @@ bool ReplacingFile::Commit() {
   return true;
 }
 
-bool WriteWholeFile(const std::string& target, std::string_view bytes, std::string* error) {
+FileResult WriteWholeFile(const std::string& target, std::string_view bytes) {
   ReplacingFile file;
-  const bool ok = file.Open(target) && file.Write(bytes) && file.Commit();
-  if (!ok && error) *error = file.Error();
-  return ok;
+  if (file.Open(target) && file.Write(bytes) && file.Commit()) return {};
+  return Unexpected{file.Error()};
 }
 
 }  // namespace lorvik

@@ -46,4 +46,27 @@ void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan) 
   ::closedir(dir);
 }
 
+void RemoveEarlierFiles(const std::string& folder, std::string_view prefix,
+                        std::initializer_list<std::string_view> suffixes) {
+  if (folder.empty()) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    bool named = false;
+    for (const std::string_view suffix : suffixes)
+      named = named || (name.size() >= prefix.size() + suffix.size() &&
+                        name.substr(name.size() - suffix.size()) == suffix);
+    if (!named) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || !Before(st.st_mtim, kProcessStart)) continue;
+    ::unlinkat(dfd, e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace lorvik

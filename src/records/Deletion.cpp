@@ -45,13 +45,15 @@ BulkOutcome PurgeMarkedRecords(Database& db, PurgeProgress& progress) {
   progress.StageBegins(kPurgeMarksLabel);
   Database::Batch batch(db);
   outcome.count = ChangedRows(db, "DELETE FROM " + std::string(kTableBase) + " WHERE DEL = 1");
-  progress.StageDone(1);
+  outcome.cancelled = progress.StageDone(1) == Proceed::Stop;
   for (const PurgeStage& p : kPurgeStages) {
+    if (outcome.cancelled) break;
     progress.StageBegins(p.label);
     outcome.count += PurgeOrphans(db, p.family);
-    progress.StageDone(p.step);
+    outcome.cancelled = progress.StageDone(p.step) == Proceed::Stop;
   }
-  outcome.kept = batch.Commit();
+  // A cancelled purge is never committed: the batch takes it all back.
+  outcome.kept = !outcome.cancelled && batch.Commit();
   if (!outcome.kept) outcome.count = 0;
   return outcome;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "records/Progress.h"
 #include "storage/Schema.h"
 
 namespace lorvik {
@@ -17,6 +18,7 @@ class Database;
 struct BulkOutcome {
   int count = 0;
   bool kept = false;
+  bool cancelled = false;  // stopped by the user: nothing was kept
 };
 
 // False after a reported failure.
@@ -41,16 +43,18 @@ inline constexpr std::array<PurgeStage, 5> kPurgeStages{{
     {LookupFamily::Key, "Schlagworte", 6},
 }};
 
-// Told where the purge stands: a stage begins with its label, ends with its step.
+// Told where the purge stands: a stage begins with its label, ends with its
+// step; Stop after a stage takes the whole purge back.
 class PurgeProgress {
  public:
   virtual ~PurgeProgress() = default;
   virtual void StageBegins(const char* label) = 0;
-  virtual void StageDone(int step) = 0;
+  virtual Proceed StageDone(int step) = 0;
 };
 
 // Marked records and orphaned lookup rows go in one transaction; `count` is the
-// number of statements that removed something (records and lookup rows).
+// number of statements that removed something (records and lookup rows). A
+// purge stopped by its progress keeps nothing.
 BulkOutcome PurgeMarkedRecords(Database& db, PurgeProgress& progress);
 // The lookup rows of one family that no record refers to; returns how many went.
 int PurgeOrphans(Database& db, LookupFamily family);

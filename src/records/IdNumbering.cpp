@@ -7,6 +7,7 @@
 
 #include "context/Window.h"
 #include "records/Renumbering.h"
+#include "records/ShownProgress.h"
 #include "storage/TextRules.h"
 
 namespace lorvik {
@@ -133,13 +134,16 @@ void RunIdFormatting(App& app) {
   const std::string text = "Formatiere " + std::to_string(n) + " IDs...";
   s.SetProgressText(text);
   for (int i = 1; i <= n; ++i) s.SetProgressBar(i);  // the old IDs are in hand
-  const RenumberOutcome outcome = ApplyRenumbering(db, plan, [&](int i) { s.SetProgressBar(i); });
+  ShownProgress shown(s, n);
+  const RenumberOutcome outcome = ApplyRenumbering(db, plan, shown.AsStep());
   // Committed before the final wait, so nothing hangs on the user's click; a
   // failure has been reported and the list below shows what the file holds.
-  if (outcome.referencesUpdated > 0)
+  if (outcome.cancelled)
+    s.SetProgressText("Formatierung abgebrochen - keine ID ge\xE4ndert.");
+  else if (outcome.referencesUpdated > 0)
     s.SetProgressText(text + " " + std::to_string(outcome.referencesUpdated) + " Verweise angepasst.");
   s.CloseProgressWindow(ProgressWindowId, true);
-  app.RefillList("", "");
+  app.RefillList();
 }
 
 void CheckIdField(App& app) {

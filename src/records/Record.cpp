@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/ReferenceTokens.h"
+#include "context/RecordField.h"
 #include "context/Window.h"
 #include "records/EditorChanges.h"
 
@@ -82,7 +83,9 @@ std::string FormatTimestamp(const std::string& t) {
 
 std::string BuildRecordQuery() {
   const std::string base = kTableBase;
-  return "SELECT ID, KEY, TITLE, AUTHOR, SOURCE, SYNOPSIS, DT FROM " + base + ", " + base + "_AUTHOR, " + base +
+  std::string columns;
+  for (RecordField field : kRecordQueryFields) columns += std::string(FieldSpec(field).column) + ", ";
+  return "SELECT " + columns + "DT FROM " + base + ", " + base + "_AUTHOR, " + base +
          "_KEY, " + base + "_SOURCE " + " WHERE ID = ? AND AUTHOR_ID = AID AND SOURCE_ID = SID AND KEY_ID = KID";
 }
 

@@ -56,14 +56,18 @@ int CountReferencesTo(Database& db, const IdRenames& renames) {
   return count;
 }
 
-RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const std::function<void(int)>& step) {
+RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step) {
   RenumberOutcome outcome;
   IdRenames renamed;
   Database::Batch batch(db);
   const std::string update = "UPDATE " + std::string(kTableBase) + " SET ID = ? WHERE ID = ?";
   try {
     for (int i = 0; i < plan.Records(); ++i) {
-      step(i + 1);
+      if (StepTo(step, i + 1) == Proceed::Stop) {
+        // Nothing is committed: the batch takes every rename back.
+        outcome.cancelled = true;
+        return outcome;
+      }
       const std::string& old = plan.oldIds[i];
       const std::string& fresh = plan.newIds[i];
       if (fresh == old) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/IdNumbering.h"
+#include "records/Progress.h"
 #include "records/ReferenceTokens.h"
 
 namespace lorvik {
@@ -30,13 +31,15 @@ struct RenumberOutcome {
   int renamed = 0;             // records that took their new ID
   int referencesUpdated = 0;   // "@ID:" tokens pointed to a new ID
   bool kept = false;           // the transaction reached the file
+  bool cancelled = false;      // stopped by the user: no ID changed
 };
 
 // Renames the records of the plan in one transaction and points every reference
 // to a renamed record at its new ID. A new ID that another record still holds is
 // refused by the engine (reported), and that record and its references keep the
-// old ID. `step` is called with 1..n as the records are done. When the user ends
-// the program from an error report, what was renamed keeps its references too.
-RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const std::function<void(int)>& step);
+// old ID. `step` is called with 1..n as the records are done; Stop there takes
+// the whole renumbering back. When the user ends the program from an error
+// report, what was renamed keeps its references too.
+RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step = {});
 
 }  // namespace lorvik

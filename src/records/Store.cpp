@@ -52,7 +52,7 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   const std::string cleanAuthors = SanitizeText(authors, false);
   // The lookups run in the order the statement names them, so new lookup rows
   // exist before the main row refers to them. The first that fails ends the
-  // store: a main row pointing at lookup id -1 would vanish from every list,
+  // store: a main row pointing at no lookup row would vanish from every list,
   // and one report of a locked or full file is enough.
   struct Lookup {
     LookupFamily family;
@@ -67,9 +67,10 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   for (Lookup& l : lookups) {
     if (!l.always && l.text.empty()) continue;
     bool inserted = false;
-    l.id = GetOrCreateLookupId(db, l.family, l.text, &inserted);
+    const LookupResult found = GetOrCreateLookupId(db, l.family, l.text, &inserted);
     if (inserted && l.family == LookupFamily::Author && authorAdded) *authorAdded = true;
-    if (l.id == "-1") return db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
+    if (!found) return found.error() != 0 ? found.error() : kStoreFailed;
+    l.id = *found;
   }
   const std::string &sourceId = lookups[0].id, &keyId = lookups[1].id, &authorId = lookups[2].id,
                     &structId = lookups[3].id, &linkId = lookups[4].id;

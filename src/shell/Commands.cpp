@@ -26,28 +26,27 @@ class Program final : public Commands {
   void MarkAllDeleted(App& app) override { lorvik::MarkAllDeleted(app); }
   // The purge cannot be undone: a safety copy first.
   void CompressDatabase(App& app) override {
-    if (!MakeSafetyCopy(app, SafetyKind::Compress, true)) return;
+    if (MakeSafetyCopy(app, SafetyKind::Compress, true) != SafetyCopyStep::GoOn) return;
     lorvik::CompressDatabase(app);
     PruneSafetyCopies(app.state.programDir, SafetyKind::Compress);
   }
   void RunIdFormatting(App& app) override { lorvik::RunIdFormatting(app); }
   void CheckIdField(App& app) override { lorvik::CheckIdField(app); }
   void CompleteIdField(App& app) override { lorvik::CompleteIdField(app); }
-  void ListRecords(App& app, const std::string& field, const std::string& text) override {
+  void ListRecords(App& app, std::optional<RecordField> field, const std::string& text) override {
     lorvik::ListRecords(app, field, text);
   }
   void SortListByColumn(App& app, int column) override { lorvik::SortListByColumn(app, column); }
   void ShowStructureView(App& app) override { lorvik::ShowStructureView(app); }
   void ScanReferences(App& app, int gadget) override { lorvik::ScanReferences(app, gadget); }
   void ListReferencesTo(App& app, const std::string& id) override { lorvik::ListReferencesTo(app, id); }
-  void PickFromValueList(App& app, const std::string& title, const std::string& table, const std::string& field,
-                         int targetGadget) override {
-    lorvik::PickFromValueList(app, title, table, field, targetGadget);
+  void PickFromValueList(App& app, RecordField field, int targetGadget) override {
+    lorvik::PickFromValueList(app, field, targetGadget);
   }
   void OpenEditorPopup(App& app) override { lorvik::OpenEditorPopup(app); }
   void OpenEditorLink(App& app, const std::string& link) override { lorvik::OpenEditorLink(app, link); }
   void OpenDocumentLink(App& app, const std::string& id) override { lorvik::OpenDocumentLink(app, id); }
-  void ShowRecordSheet(App& app, const std::string& id, int target) override {
+  void ShowRecordSheet(App& app, const std::string& id, SheetTarget target) override {
     lorvik::ShowRecordSheet(app, id, target);
   }
   void ExportRecords(App& app) override { lorvik::ExportRecords(app); }

@@ -5,14 +5,14 @@
 
 namespace lorvik {
 
-std::optional<std::string> DocumentLinkOf(Database& db, const std::string& id) {
-  std::optional<std::string> link = RecordLookupText(db, LookupFamily::Link, id);
-  if (link && TrimBlanks(*link).empty()) link->clear();
+LookupResult DocumentLinkOf(Database& db, const std::string& id) {
+  const LookupResult link = RecordLookupText(db, LookupFamily::Link, id);
+  if (link && TrimBlanks(*link).empty()) return std::string();
   return link;
 }
 
 void OpenDocumentLink(App& app, const std::string& id) {
-  const std::optional<std::string> link = DocumentLinkOf(app.db, id);
+  const LookupResult link = DocumentLinkOf(app.db, id);
   if (!link) return;
   if (link->empty()) {
     app.Message(ReplaceAll(kNoDocumentLink, "%s", id), MbIconWarning | MbOk);

@@ -2,7 +2,6 @@
 // A record's document link: the text its LINK_ID names in the link table (a
 // file path or an address, usually written by the program that made the
 // database file). The record popup menu opens it with the desktop's handler.
-#include <optional>
 #include <string>
 
 #include "context/App.h"
@@ -20,8 +19,8 @@ inline const char* const kDocumentLinkFailed =
 
 // The stored link text of record `id`; empty when the record has none: LINK_ID
 // 0, no such record, a LINK_ID that names no row, or a text of blanks only.
-// Nothing when a query failed (the query layer has reported it already).
-std::optional<std::string> DocumentLinkOf(Database& db, const std::string& id);
+// A failure when a query failed (the query layer has reported it already).
+LookupResult DocumentLinkOf(Database& db, const std::string& id);
 
 // Hands the record's link, as one target, to the desktop's handler (relative
 // paths count from the program folder) and tells the user when there is no

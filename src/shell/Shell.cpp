@@ -5,6 +5,7 @@
 #include "browse/RecordList.h"
 #include "browse/References.h"
 #include "browse/ValueList.h"
+#include "context/RecordField.h"
 #include "context/Unstorable.h"
 #include "context/Window.h"
 #include "exchange/Backup.h"
@@ -45,6 +46,27 @@ void Toggle(App& app, int item) {
   }
 }
 
+// The view menu's items and the sheet target each chooses.
+struct SheetTargetMenu {
+  int menuItem;
+  SheetTarget target;
+};
+constexpr SheetTargetMenu kSheetTargetMenus[] = {
+    {MenuViewer, SheetTarget::Viewer}, {MenuNotePad, SheetTarget::TextFile}, {MenuHtml, SheetTarget::HtmlFile}};
+
+SheetTarget SheetTargetOfMenu(int item) {
+  for (const SheetTargetMenu& m : kSheetTargetMenus)
+    if (m.menuItem == item) return m.target;
+  return SheetTarget::Viewer;
+}
+
+// The setting never holds the clipboard; the viewer's item stands for anything else.
+int MenuItemOf(SheetTarget target) {
+  for (const SheetTargetMenu& m : kSheetTargetMenus)
+    if (m.target == target) return m.menuItem;
+  return MenuViewer;
+}
+
 constexpr NamedGadget kSearchGadgets[] = {{SearchTextField, "Suchtext"}};
 
 // A search for a character the stored texts cannot hold would search for "?".
@@ -60,7 +82,7 @@ void SearchFromFields(App& app) {
     s.Focus(SearchTextField);
     return;
   }
-  CommandsOf(app).ListRecords(app, s.GetText(CategoryCombo), s.GetText(SearchTextField));
+  CommandsOf(app).ListRecords(app, FieldOfComboCaption(s.GetText(CategoryCombo)), s.GetText(SearchTextField));
 }
 
 void DispatchGadget(App& app, const Event& e) {
@@ -86,15 +108,15 @@ void DispatchGadget(App& app, const Event& e) {
     case RunSnippetButton:
       if (st.settings.pbMode != 0) CommandsOf(app).RunSnippet(app, s.GetText(ContentEditor));
       break;
-    case SheetButton: CommandsOf(app).ShowRecordSheet(app, st.currentKey, -1); break;
+    case SheetButton: CommandsOf(app).ShowRecordSheet(app, st.currentKey, SheetTarget::Clipboard); break;
     case SearchButton: SearchFromFields(app); break;
     case StructureButton: CommandsOf(app).ShowStructureView(app); break;
-    case KeywordListButton: CommandsOf(app).PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor); break;
-    case AuthorListButton: CommandsOf(app).PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField); break;
-    case TitleListButton: CommandsOf(app).PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField); break;
-    case SourceListButton: CommandsOf(app).PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor); break;
+    case KeywordListButton: CommandsOf(app).PickFromValueList(app, RecordField::Keywords, KeywordsEditor); break;
+    case AuthorListButton: CommandsOf(app).PickFromValueList(app, RecordField::Authors, AuthorsField); break;
+    case TitleListButton: CommandsOf(app).PickFromValueList(app, RecordField::Title, TitleField); break;
+    case SourceListButton: CommandsOf(app).PickFromValueList(app, RecordField::Sources, SourcesEditor); break;
     case IdScanButton: CommandsOf(app).ScanReferences(app, ContentEditor); break;
-    case IdListButton: CommandsOf(app).PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor); break;
+    case IdListButton: CommandsOf(app).PickFromValueList(app, RecordField::Id, ContentEditor); break;
     // "Anzeigen" beside "Editieren" and "Löschen" does what the popup's
     // "Anzeigen" does: the selected record as a sheet in the chosen view.
     case ShowButton: CommandsOf(app).ShowRecordSheet(app, st.currentKey, st.settings.sheetTarget); break;
@@ -128,7 +150,7 @@ void DispatchMenu(App& app, int item) {
     case MenuCompress: CommandsOf(app).CompressDatabase(app); break;
     case MenuUndelete: CommandsOf(app).UndeleteAll(app); break;
     case MenuDeleteAll: CommandsOf(app).MarkAllDeleted(app); break;
-    case MenuListView: CommandsOf(app).ListRecords(app, "", st.currentKey); break;
+    case MenuListView: CommandsOf(app).ListRecords(app, std::nullopt, st.currentKey); break;
     case MenuDefaults:
       if (app.Message(kRestartNotice, MbIconInformation | MbOkCancel) == ResultOk) {
         WriteDefaultSettings(app.platform.Settings());
@@ -140,7 +162,7 @@ void DispatchMenu(App& app, int item) {
     case MenuViewer:
     case MenuNotePad:
     case MenuHtml:
-      set.sheetTarget = item - MenuViewer;
+      set.sheetTarget = SheetTargetOfMenu(item);
       // The toolkit unticks a checked item that is chosen again; the chosen
       // view always carries the mark.
       s.SetMenuCheck(item, true);
@@ -150,11 +172,11 @@ void DispatchMenu(App& app, int item) {
       s.Enable(RunSnippetButton, set.pbMode == 1);
       break;
     case EditorShowSheet: CommandsOf(app).ShowRecordSheet(app, st.pickedWord, set.sheetTarget); break;
-    case EditorSearchId: CommandsOf(app).ListRecords(app, "ID", st.pickedWord); break;
-    case EditorSearchAuthor: CommandsOf(app).ListRecords(app, "AUTHOR", st.pickedWord); break;
-    case EditorSearchTitle: CommandsOf(app).ListRecords(app, "TITLE", st.pickedWord); break;
-    case EditorSearchKeywords: CommandsOf(app).ListRecords(app, "KEY", st.pickedWord); break;
-    case EditorSearchContent: CommandsOf(app).ListRecords(app, "SYNOPSIS", st.pickedWord); break;
+    case EditorSearchId: CommandsOf(app).ListRecords(app, RecordField::Id, st.pickedWord); break;
+    case EditorSearchAuthor: CommandsOf(app).ListRecords(app, RecordField::Authors, st.pickedWord); break;
+    case EditorSearchTitle: CommandsOf(app).ListRecords(app, RecordField::Title, st.pickedWord); break;
+    case EditorSearchKeywords: CommandsOf(app).ListRecords(app, RecordField::Keywords, st.pickedWord); break;
+    case EditorSearchContent: CommandsOf(app).ListRecords(app, RecordField::Content, st.pickedWord); break;
     case EditorOpenRecord: CommandsOf(app).ShowRecord(app, st.pickedWord); break;
     case EditorCopy: app.platform.SetClipboardText(st.pickedWord); break;
     case EditorPaste: PasteIntoContent(app); break;
@@ -195,6 +217,7 @@ bool StartUpSteps(App& app) {
     case LockResult::Acquired:
     case LockResult::Unavailable: break;  // without a lock file the program still works
   }
+  RemoveEarlierSheetFiles(app);
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;
   if (opened == OpenOutcome::New)
@@ -211,7 +234,7 @@ bool StartUpSteps(App& app) {
   ApplyFonts(app);
   s.Show(RecordList, false);
   for (const ToggleSetting& t : kToggles) s.SetMenuCheck(t.menuItem, st.settings.*t.value != 0);
-  s.SetMenuCheck(MenuViewer + st.settings.sheetTarget, true);
+  s.SetMenuCheck(MenuItemOf(st.settings.sheetTarget), true);
   st.shownTarget = st.settings.sheetTarget;
   s.SetState(AndOption, 1);
   if (!app.platform.FileExists(app.PathOf(kStructureFile))) {
@@ -223,10 +246,11 @@ bool StartUpSteps(App& app) {
   for (int item : {MenuTreeAuthors, MenuTreeTitles, MenuTreeKeywords, MenuTreeSources}) s.EnableMenuItem(item, false);
   s.Enable(ValueListButton, false);
   s.ComboClear(CategoryCombo);
-  for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) s.ComboAdd(CategoryCombo, f);
+  for (const RecordFieldSpec& f : kRecordFieldTable)
+    if (f.comboCaption) s.ComboAdd(CategoryCombo, f.comboCaption);
   s.SetState(CategoryCombo, 1);
   if (st.settings.pbMode == 0) s.Enable(RunSnippetButton, false);
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   st.sortColumn = 0;
   st.sortDirection = 1;
   s.ShowMainWindow();
@@ -272,10 +296,10 @@ void TurnSteps(App& app, const Event& e) {
   UpdateBrowseState(app);
 
   if (st.settings.sheetTarget != st.shownTarget) {
-    s.SetMenuCheck(MenuViewer + st.shownTarget, false);
+    s.SetMenuCheck(MenuItemOf(st.shownTarget), false);
     st.shownTarget = st.settings.sheetTarget;
-    s.SetMenuCheck(MenuViewer + st.shownTarget, true);
-    WriteSetting(app.platform.Settings(), Setting::Druck, std::to_string(st.settings.sheetTarget));
+    s.SetMenuCheck(MenuItemOf(st.shownTarget), true);
+    WriteSetting(app.platform.Settings(), Setting::Druck, SheetTargetSettingText(st.settings.sheetTarget));
   }
 }
 
@@ -303,6 +327,7 @@ void Turn(App& app, const Event& e) {
 }
 
 void ShutDown(App& app) {
+  RemoveWrittenSheetFiles(app);
   if (app.state.exitMode == ExitMode::End) SaveFontSettings(app.platform.Settings(), app.state.settings);
   app.db.Close();
 }

@@ -1,6 +1,8 @@
 #include "storage/Cp1252.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace lorvik {
 namespace {
@@ -43,13 +45,25 @@ int UnicodeToCp1252(char32_t cp) {
 }
 
 std::string Cp1252ToUtf8(std::string_view text) {
+  // Every bound value of a large import passes here: plain ASCII goes over
+  // eight bytes at a time, and only the bytes above 0x7F are looked up.
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (unsigned char c : text) {
-    if (c < 0x80)
-      out.push_back(static_cast<char>(c));
-    else
-      AppendUtf8(out, Cp1252ToUnicode(c));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (end - run >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, run, 8);
+      if (w & 0x8080808080808080ull) break;
+      run += 8;
+    }
+    while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
+    out.append(p, run);
+    if (run == end) break;
+    AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(*run)));
+    p = run + 1;
   }
   return out;
 }

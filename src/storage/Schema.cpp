@@ -75,28 +75,27 @@ void EnsureLookupIndexes(Database& db) {
     db.Exec(std::string("CREATE INDEX IF NOT EXISTS ") + t.table + "_TEXT ON " + t.table + " (" + t.textColumn + ")");
 }
 
-std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, const std::string& id) {
+LookupResult RecordLookupText(Database& db, LookupFamily family, const std::string& id) {
   const LookupTable& t = Lookup(family);
   const int rows = db.Query(std::string("SELECT ") + t.textColumn + " FROM " + kTableBase + ", " + t.table +
                                 " WHERE ID = ? AND " + t.mainColumn + " = " + t.idColumn + " AND " + t.mainColumn +
                                 " <> 0",
                             {id});
-  if (db.LastResultCode() != 0) return std::nullopt;
+  if (db.LastResultCode() != 0) return Unexpected{db.LastResultCode()};
   return rows > 0 ? db.Cell(1, 0) : std::string();
 }
 
-std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text, bool* inserted) {
+LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text, bool* inserted) {
   const LookupTable& t = Lookup(family);
   const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;
   const std::string query =
       "SELECT " + idColumn + ", " + textColumn + " FROM " + table + " WHERE " + textColumn + " = ?";
-  std::string result = "-1";
   if (inserted) *inserted = false;
   if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
   db.Exec("INSERT INTO " + table + " ( " + textColumn + " ) VALUES ( ? )", {text});
   if (inserted) *inserted = db.LastResultCode() == 0;
-  if (db.Query(query, {text}) > 0) result = db.Cell(1, 0);
-  return result;
+  if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
+  return Unexpected{db.LastResultCode()};
 }
 
 }  // namespace lorvik

@@ -2,8 +2,9 @@
 // The six tables, the rows a new file starts with, and the get-or-create of
 // lookup texts (authors, sources, keywords, structures, links).
 #include <array>
-#include <optional>
 #include <string>
+
+#include "base/Expected.h"
 
 namespace lorvik {
 
@@ -51,15 +52,18 @@ constexpr const LookupTable& Lookup(LookupFamily family) {
 // without scanning. Created when missing, so files from before get them too.
 void EnsureLookupIndexes(Database& db);
 
+// A lookup that failed: the engine's result code of the failed statement (the
+// query layer has reported it), 0 when every statement ran and still no row
+// holds the text.
+using LookupResult = Expected<std::string, int>;
+
 // The id of the lookup row holding exactly `text` (case-sensitive), inserting
-// it when missing; "-1" when it can neither be found nor inserted. `inserted`,
-// when given, says whether the row was new.
-std::string GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text,
-                                bool* inserted = nullptr);
+// it when missing. `inserted`, when given, says whether the row was new.
+LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text,
+                                 bool* inserted = nullptr);
 
 // The lookup text of `family` that record `id` names; empty when the record
-// names none (id 0), names a row that is missing, or does not exist; nothing
-// when the query failed (the query layer has reported it).
-std::optional<std::string> RecordLookupText(Database& db, LookupFamily family, const std::string& id);
+// names none (id 0), names a row that is missing, or does not exist.
+LookupResult RecordLookupText(Database& db, LookupFamily family, const std::string& id);
 
 }  // namespace lorvik

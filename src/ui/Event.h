@@ -5,7 +5,7 @@
 namespace lorvik {
 
 enum class EventKind {
-  Gadget,        // number = gadget; type: 1 right click, 2 double click / Enter on a list row
+  Gadget,        // number = gadget; type: RightClick, DoubleClick (also Enter on a list row)
   Menu,          // number = menu item, from the menu bar or a popup menu
   Close,         // the main window's close box
   Key,           // number = a KeyCode
@@ -24,7 +24,7 @@ enum GadgetEventType : int { PlainClick = 0, RightClick = 1, DoubleClick = 2 };
 struct Event {
   EventKind kind = EventKind::Other;
   int number = 0;
-  int type = 0;
+  GadgetEventType type = PlainClick;
   std::string text;
 };
 

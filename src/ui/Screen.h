@@ -146,6 +146,8 @@ class Screen {
   virtual int ListSelectedRow(int gadget) = 0;  // highlighted row, -1: none
   // Highlights a row without making it current; -1 removes every highlight.
   virtual void ListHighlightRow(int gadget, int row) = 0;
+  // Makes a row current and highlighted, as a click on it does.
+  virtual void ListSetCurrentRow(int gadget, int row) = 0;
   virtual void ListScrollRowToTop(int gadget, int row) = 0;
   virtual void ListSetColours(int gadget, Rgb background, Rgb text) = 0;
   // Rows in the new order: order[i] is the old index of the row now at i.
@@ -192,6 +194,10 @@ class Screen {
   virtual void SetProgressBar(int value) = 0;
   virtual void CloseProgressWindow(int window, bool wait) = 0;
   virtual void PumpEvents() = 0;
+  // True once the user has pressed the progress window's "Abbrechen" (offered
+  // while the work runs, not at the final wait); events pending since the last
+  // PumpEvents are not looked at.
+  virtual bool ProgressCancelled() = 0;
 
   // ---- References, value lists and the editor popup ----------------------
   // The mouse pointer and the desktop's work area (without panels), in screen

@@ -1,12 +1,14 @@
 // The backup tool against a real program folder: it refuses while the program
 // runs, and exports and restores once the window is closed.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +101,9 @@ TEST_F(BackupTool, ExportsAndRestoresWhileTheWindowIsClosed) {
   ToolRun r = Tool({"export", Root() + "nightly"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze in Datei: nightly.LVX exportiert\n");
-  EXPECT_NE(r.err.find("Daten-Export: 100 %"), std::string::npos) << r.err;
+  // Standard error is a file here, as in a cron log: one line as the work
+  // begins, no progress rewritten with carriage returns.
+  EXPECT_EQ(r.err, "Daten-Export ...\n");
   ASSERT_TRUE(std::filesystem::exists(Root() + "nightly.LVX"));
 
   {  // Lose a record, then restore from the backup.
@@ -110,6 +114,8 @@ TEST_F(BackupTool, ExportsAndRestoresWhileTheWindowIsClosed) {
   }
   r = Tool({"import", Root() + "nightly.LVX"});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Daten-Import (LVX) ...\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "3 Datens\xC3\xA4tze importiert\n");
   lorvik::Database db(nullptr);
   ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
@@ -118,6 +124,42 @@ TEST_F(BackupTool, ExportsAndRestoresWhileTheWindowIsClosed) {
   EXPECT_EQ(db.SelectValue("SYNOPSIS", "ID", "2003-002"), "Zeile 1\r\nZeile 2");
   db.Close();
   EXPECT_FALSE(std::filesystem::is_empty(Home() + "Sicherungen"));
+}
+
+// On a terminal the progress is one line, rewritten as the percentage grows.
+TEST_F(BackupTool, OnATerminalTheProgressLineIsRewritten) {
+  MakeDatabase();
+  std::vector<std::string> env = Environment();
+  std::vector<std::string> args = {LORVIK_BACKUP_BINARY, "export", Root() + "terminal"};
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = Root() + "out.txt";
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO once the tool has ended
+  }
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("\rDaten-Export: 100 %"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(out), "3 Datens\xC3\xA4tze in Datei: terminal.LVX exportiert\n");
 }
 
 TEST_F(BackupTool, CsvWithItsSeparatorAndRefusedRowsGiveANonZeroCode) {

@@ -20,10 +20,9 @@ namespace {
 
 // The list as it was before saves took their row: every save lists again.
 struct AlwaysListAgain : RecordListAccess {
-  void Refill(App& app, const std::string& field, const std::string& text) override {
-    ListRecords(app, field, text);
-  }
-  void RecordStored(App& app, const std::string& id, bool) override { ListRecords(app, "", id); }
+  void Refill(App& app, const std::string& selectId) override { ProgramRecordList().Refill(app, selectId); }
+  void MakeCurrent(App& app, const std::string& id) override { ProgramRecordList().MakeCurrent(app, id); }
+  void RecordStored(App& app, const std::string& id, bool) override { Refill(app, id); }
 };
 
 std::string Id(int n) { return "2003-" + std::to_string(1000 + n).substr(1); }
@@ -72,7 +71,7 @@ TEST(ListAfterSave, ReplaysSavesDeletionsAndUndeletionsAsAFullListingWould) {
   for (TestApp* t : {&rows, &full}) {
     t->db.Exec("PRAGMA synchronous = OFF");  // a thousand commits, none of which must survive a crash
     Seed(*t);
-    ListRecords(t->app, "", "");
+    ListRecords(t->app, std::nullopt, "");
   }
   std::mt19937 rng(22);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -129,8 +128,8 @@ TEST(ListAfterSave, ReplaysSavesDeletionsAndUndeletionsAsAFullListingWould) {
       SortListByColumn(full.app, column);
     } else if (kind < 92) {
       what = "search";
-      ListRecords(rows.app, "TITLE", "Titel 1");
-      ListRecords(full.app, "TITLE", "Titel 1");
+      ListRecords(rows.app, RecordField::Title, "Titel 1");
+      ListRecords(full.app, RecordField::Title, "Titel 1");
     } else if (kind < 94) {
       what = "structure view";
       ShowStructureView(rows.app);
@@ -141,8 +140,8 @@ TEST(ListAfterSave, ReplaysSavesDeletionsAndUndeletionsAsAFullListingWould) {
       ListReferencesTo(full.app, Id(20));
     } else {
       what = "all records";
-      ListRecords(rows.app, "", "");
-      ListRecords(full.app, "", "");
+      ListRecords(rows.app, std::nullopt, "");
+      ListRecords(full.app, std::nullopt, "");
     }
     ExpectSameList(rows, full, "step " + std::to_string(step) + ": " + what);
   }
@@ -152,7 +151,7 @@ TEST(ListAfterSave, ASavedListedRecordChangesItsRowWithoutAFill) {
   TestApp t;
   t.Put("2003-002", "Alt", "Meier");
   t.Put("2003-003", "Drei", "Huber", "", "", "", 0, 5);
-  ListRecords(t.app, "", "");
+  ListRecords(t.app, std::nullopt, "");
   t.screen.ClickRow(RecordList, 2);
   const int fills = t.screen.G(RecordList).repaints;
   t.screen.SetText(TitleField, "Neu");
@@ -163,7 +162,7 @@ TEST(ListAfterSave, ASavedListedRecordChangesItsRowWithoutAFill) {
   ASSERT_EQ(g.rows.size(), 3u);
   EXPECT_EQ(g.rows[1].cells, (std::vector<std::string>{"2003-002", "Neu", "Huber", "2"}));
   EXPECT_EQ(g.rows[2].image, LinkImage);
-  EXPECT_EQ(g.currentRow, -1);
+  EXPECT_EQ(g.currentRow, 1);  // the saved record, as after a full listing
   EXPECT_EQ(g.highlightedRow, 1);
   EXPECT_EQ(g.topRow, 1);
   // A new ID after the last one is added at the end, numbered on.

@@ -30,7 +30,7 @@ TEST_F(ListTest, AllRecordsModeRowsAndImages) {
   t.Put("2003-003", "Zwei\r\nZeilen", "O'Brien", "", "", "", 0, 3);
   t.Put("2003-002", "Gel\xF6scht", "x", "", "", "", 1);
   t.db.Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID) VALUES (?, 0, 99)", {"2003-009"});  // author row missing
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001", "2003-003"}));
   const FakeRow& r = s.G(RecordList).rows[1];
   EXPECT_EQ(r.cells, (std::vector<std::string>{"2003-003", "Zwei  Zeilen", "O\xB4" "Brien", "2"}));
@@ -48,7 +48,7 @@ TEST_F(ListTest, AllRecordsModeRowsAndImages) {
 TEST_F(ListTest, EmptyTableKeepsTheProposal) {
   t.RemoveWelcome();
   app.state.nextIdProposal = "keep";
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   EXPECT_TRUE(Ids().empty());
   EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
   EXPECT_EQ(app.state.nextIdProposal, "keep");
@@ -58,14 +58,14 @@ TEST_F(ListTest, AnIdTextHighlightsAndScrollsWithoutMakingItCurrent) {
   for (int i = 2; i <= 30; ++i) t.Put("2003-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
   t.Put("2003-abc");
   s.ClickRow(RecordList, 0);
-  ListRecords(app, "", "2003-ABC");  // case is ignored for the ID column
+  ListRecords(app, std::nullopt, "2003-ABC");  // case is ignored for the ID column
   const int row = static_cast<int>(Ids().size()) - 1;
   EXPECT_EQ(s.G(RecordList).highlightedRow, row);
   EXPECT_EQ(s.G(RecordList).topRow, row);
   EXPECT_EQ(s.ListCurrentRow(RecordList), -1);
   EXPECT_EQ(s.focus, IdField);
   s.Focus(TitleField);
-  ListRecords(app, "", "2099-001");
+  ListRecords(app, std::nullopt, "2099-001");
   EXPECT_EQ(s.G(RecordList).highlightedRow, -1);
   EXPECT_EQ(s.G(RecordList).topRow, 0);
   EXPECT_EQ(s.focus, IdField);
@@ -73,7 +73,7 @@ TEST_F(ListTest, AnIdTextHighlightsAndScrollsWithoutMakingItCurrent) {
 
 TEST_F(ListTest, AnIdWithSearchSeparatorsIsStillFound) {
   t.Put("A&B+C");
-  ListRecords(app, "", "A&B+C");
+  ListRecords(app, std::nullopt, "A&B+C");
   ASSERT_EQ(Ids(), (std::vector<std::string>{"2003-001", "A&B+C"}));
   EXPECT_EQ(s.G(RecordList).highlightedRow, 1);
 }
@@ -86,23 +86,23 @@ TEST_F(ListTest, SearchModeConditionsAndFocus) {
   t.Put("O'2", "Quote in the ID");                     // an ID keeps its apostrophe
   s.SetState(AndOption, 1);
   struct Case {
-    const char* field;
+    RecordField field;
     const char* text;
     bool andMode;
     std::vector<std::string> ids;
     const char* shown;
   } cases[] = {
-      {"TITLE", "Wein & K\xE4se", true, {"2003-002"}, "Wein  K\xE4se"},
-      {"TITLE", "Wein+K\xE4se", false, {"2003-002", "2003-003", "2003-004"}, "Wein K\xE4se"},
-      {"TITLE", "wein", true, {"2003-002", "2003-003"}, "wein"},  // ASCII case is ignored
-      {"TITLE", "Wein|K\xE4se", true, {}, "Wein|K\xE4se"},     // a bar is no separator
-      {"AUTHOR", "Meier", true, {"2003-004", "2003-002"}, "Meier"},
-      {"TITLE", "Nur    Wein", true, {"2003-003"}, "Nur  Wein"},
-      {"TITLE", " Wein", true, {"2003-002", "2003-003"}, " Wein"},
-      {"TITLE", "it's", true, {"2003-005"}, "it's"},
-      {"AUTHOR", "O'Brien", true, {"2003-005"}, "O'Brien"},
-      {"ID", "O'2", true, {"O'2"}, "O'2"},
-      {"KEY", "Datenbank", true, {"2003-001"}, "Datenbank"},
+      {RecordField::Title, "Wein & K\xE4se", true, {"2003-002"}, "Wein  K\xE4se"},
+      {RecordField::Title, "Wein+K\xE4se", false, {"2003-002", "2003-003", "2003-004"}, "Wein K\xE4se"},
+      {RecordField::Title, "wein", true, {"2003-002", "2003-003"}, "wein"},  // ASCII case is ignored
+      {RecordField::Title, "Wein|K\xE4se", true, {}, "Wein|K\xE4se"},     // a bar is no separator
+      {RecordField::Authors, "Meier", true, {"2003-004", "2003-002"}, "Meier"},
+      {RecordField::Title, "Nur    Wein", true, {"2003-003"}, "Nur  Wein"},
+      {RecordField::Title, " Wein", true, {"2003-002", "2003-003"}, " Wein"},
+      {RecordField::Title, "it's", true, {"2003-005"}, "it's"},
+      {RecordField::Authors, "O'Brien", true, {"2003-005"}, "O'Brien"},
+      {RecordField::Id, "O'2", true, {"O'2"}, "O'2"},
+      {RecordField::Keywords, "Datenbank", true, {"2003-001"}, "Datenbank"},
   };
   for (const Case& c : cases) {
     s.SetState(AndOption, c.andMode ? 1 : 0);
@@ -112,7 +112,7 @@ TEST_F(ListTest, SearchModeConditionsAndFocus) {
     std::vector<std::string> want = c.ids;
     std::sort(ids.begin(), ids.end());
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(ids, want) << c.field << " " << c.text;
+    EXPECT_EQ(ids, want) << FieldSpec(c.field).column << " " << c.text;
     EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Such-Ergebnisse ]");
     EXPECT_EQ(s.G(RecordList).background, kSearchBackground);
     EXPECT_EQ(s.G(RecordList).foreground, kSearchText);
@@ -128,30 +128,37 @@ TEST_F(ListTest, SearchShowsTheFieldInTheCombo) {
   s.ComboClear(CategoryCombo);
   for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) s.ComboAdd(CategoryCombo, f);
   s.SetState(CategoryCombo, 1);
-  ListRecords(app, "SYNOPSIS", "Programm");
+  ListRecords(app, RecordField::Title, "Lorvik");
+  EXPECT_EQ(s.GetText(CategoryCombo), "TITLE");
+  ListRecords(app, RecordField::Id, "2003");
+  EXPECT_EQ(s.GetText(CategoryCombo), "ID");
+  ListRecords(app, RecordField::Authors, "Erika");
+  EXPECT_EQ(s.GetText(CategoryCombo), "AUTHOR");
+  ListRecords(app, RecordField::Content, "Programm");
   EXPECT_EQ(s.GetText(CategoryCombo), "SYNOPSIS");
   EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
-  ListRecords(app, "KEY", "Datenbank");  // not an entry: the selection stays
+  ListRecords(app, RecordField::Keywords, "Datenbank");  // not an entry: the selection stays
   EXPECT_EQ(s.GetText(CategoryCombo), "SYNOPSIS");
 }
 
 TEST_F(ListTest, EmptyFieldOrTextListsAll) {
   struct Case {
-    const char* field;
+    std::optional<RecordField> field;
     const char* text;
     int focus;  // -1: left where it was
   } cases[] = {
-      {"", "x", IdField},  // an ID to highlight after a save
-      {"TITLE", "", -1},
-      {"TITLE", " & + ", SearchTextField},  // a search without a word stays a search
-      {"ID", "   ", SearchTextField},
+      {std::nullopt, "x", IdField},  // an ID to highlight after a save
+      {RecordField::Title, "", -1},
+      {RecordField::Title, " & + ", SearchTextField},  // a search without a word stays a search
+      {RecordField::Id, "   ", SearchTextField},
   };
   for (const Case& c : cases) {
     s.focus = TitleField;
     ListRecords(app, c.field, c.text);
-    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]") << c.field << "|" << c.text;
+    SCOPED_TRACE(std::string(c.field ? FieldSpec(*c.field).column : "") + "|" + c.text);
+    EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
     EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
-    EXPECT_EQ(s.focus, c.focus < 0 ? TitleField : c.focus) << c.field << "|" << c.text;
+    EXPECT_EQ(s.focus, c.focus < 0 ? TitleField : c.focus);
   }
 }
 
@@ -189,11 +196,11 @@ TEST_F(ListTest, HeaderClicksAlternateAcrossRefills) {
   t.Put("2003-002", "beta", "Zorn");
   t.Put("2003-003", "Alpha", "adam");
   t.RemoveWelcome();
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   auto titles = [&] { return s.Column(RecordList, 1); };
   SortListByColumn(app, 1);
   EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "beta"}));
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   SortListByColumn(app, 1);  // the alternation goes on after a refill
   EXPECT_EQ(titles(), (std::vector<std::string>{"beta", "Alpha"}));
   SortListByColumn(app, 2);
@@ -254,20 +261,20 @@ TEST_F(ListTest, HeaderClickOrdersAsAStableSortWithTheRowComparison) {
 TEST_F(ListTest, RunningNumbersSortAsText) {
   t.RemoveWelcome();
   for (int i = 1; i <= 12; ++i) t.Put("2003-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   SortListByColumn(app, 3);
   auto lfn = s.Column(RecordList, 3);
   EXPECT_EQ(std::vector<std::string>(lfn.begin(), lfn.begin() + 4), (std::vector<std::string>{"1", "10", "11", "12"}));
 }
 
 TEST_F(ListTest, StructureViewHidesTheListAndListViewBringsItBack) {
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   s.ClickRow(RecordList, 0);
   ShowStructureView(app);
   EXPECT_FALSE(s.G(RecordList).visible);
   EXPECT_TRUE(s.G(RecordTree).visible);
   EXPECT_EQ(s.GetText(RecordList), "2003-001");  // the hidden list keeps its current row
-  ListRecords(app, "", "2003-001");
+  ListRecords(app, std::nullopt, "2003-001");
   EXPECT_TRUE(s.G(RecordList).visible);
   EXPECT_EQ(s.G(RecordList).highlightedRow, 0);
 }

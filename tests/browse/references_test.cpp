@@ -23,7 +23,7 @@ struct ReferenceTest : ::testing::Test {
   Ids Listed() { return s.Column(RecordList, 0); }
   Ids Numbers() { return s.Column(RecordList, 3); }
   // The list as an earlier fill left it: all records, all-records title.
-  void FillList() { ListRecords(app, "", ""); }
+  void FillList() { ListRecords(app, std::nullopt, ""); }
 
   TestApp t;
   FakeScreen& s = t.screen;

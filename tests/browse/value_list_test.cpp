@@ -55,7 +55,7 @@ TEST_F(ValueListTest, TitlesOfAllRecordsWithDuplicatesAndDeletedOnesSorted) {
   s.cursor = {600, 400};
   s.valueListAnswers.push_back(Accept("", 1));
   s.SetText(TitleField, " Mein ");
-  EXPECT_EQ(PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField), "Apfel");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Title, TitleField), "Apfel");
   ASSERT_EQ(s.valueLists.size(), 1u);
   EXPECT_EQ(s.valueLists[0].title, "Titel-Liste");
   EXPECT_EQ(s.valueLists[0].values, (Values{"Apfel", "Apfel", "Mond (gel\xF6scht)", "Zebra", "Zwei"}));
@@ -69,7 +69,7 @@ TEST_F(ValueListTest, TitlesOfAllRecordsWithDuplicatesAndDeletedOnesSorted) {
 TEST_F(ValueListTest, AValueWithALineBreakIsTakenUpToIt) {
   t.Put("1", "Zwei\r\nZeilen");
   s.valueListAnswers.push_back(Accept("", 0));
-  PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField);
+  PickFromValueList(app, RecordField::Title, TitleField);
   EXPECT_EQ(s.G(TitleField).text, "Zwei");
 }
 
@@ -77,11 +77,12 @@ TEST_F(ValueListTest, IdListAppendsAReferenceToTheContent) {
   t.Put("2003-002");
   t.Put("2003-001");
   s.valueListAnswers.push_back(Accept("", 0));
-  EXPECT_EQ(PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor), "@ID:2003-001");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Id, ContentEditor), "@ID:2003-001");
+  EXPECT_EQ(s.valueLists[0].title, "ID-Liste");
   EXPECT_EQ(s.valueLists[0].values, (Values{"2003-001", "2003-002"}));
   EXPECT_EQ(s.G(ContentEditor).text, "@ID:2003-001");  // no blank before it when the content was empty
   s.valueListAnswers.push_back(Accept("  2003-002 "));  // the typed entry wins over the row
-  PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor);
+  PickFromValueList(app, RecordField::Id, ContentEditor);
   EXPECT_EQ(s.G(ContentEditor).text, "@ID:2003-001 @ID:2003-002");
   // The references stay marked as a load marked them.
   EXPECT_EQ(s.G(ContentEditor).links, (std::vector<std::pair<int, int>>{{0, 4}, {13, 4}}));
@@ -91,19 +92,20 @@ TEST_F(ValueListTest, AcceptingNothingAppendsTheBareMarkOnlyForIds) {
   t.Put("2003-001", "Titel");
   s.valueListAnswers.push_back(Accept("   "));
   s.SetText(ContentEditor, "Text");
-  EXPECT_EQ(PickFromValueList(app, "ID-Liste", "KXDATA", "ID", ContentEditor), "@ID:");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Id, ContentEditor), "@ID:");
   EXPECT_EQ(s.G(ContentEditor).text, "Text @ID:");
   s.valueListAnswers.push_back(Accept(""));
   s.SetText(TitleField, "Titel ");
-  EXPECT_EQ(PickFromValueList(app, "Titel-Liste", "KXDATA", "TITLE", TitleField), "");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Title, TitleField), "");
   EXPECT_EQ(s.G(TitleField).text, "Titel");
 }
 
 TEST_F(ValueListTest, CancelOnlyTrimsTheTarget) {
   t.Put("1", "", "Anna");
   s.SetText(AuthorsField, "  Bert  ");
-  EXPECT_EQ(PickFromValueList(app, "Autoren-Liste", "", "AUTHOR", AuthorsField), "");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Authors, AuthorsField), "");
   EXPECT_EQ(s.G(AuthorsField).text, "Bert");
+  EXPECT_EQ(s.valueLists[0].title, "Autoren-Liste");
   EXPECT_EQ(s.valueLists[0].values, (Values{"Anna", "Mustermann, Erika"}));
   EXPECT_TRUE(s.windowEnabled[MainWindowId]);
 }
@@ -111,19 +113,21 @@ TEST_F(ValueListTest, CancelOnlyTrimsTheTarget) {
 TEST_F(ValueListTest, KeywordsAndSourcesComeFromTheirLookupTables) {
   t.Put("1", "", "", "Wein", "Buch");
   s.valueListAnswers.push_back(Accept("", 1));
-  PickFromValueList(app, "Schlagwort-Liste", "KXDATA_KEY", "KEY", KeywordsEditor);
+  PickFromValueList(app, RecordField::Keywords, KeywordsEditor);
+  EXPECT_EQ(s.valueLists.back().title, "Schlagwort-Liste");
   EXPECT_EQ(s.valueLists.back().values, (Values{"Datenbank", "Wein"}));
   EXPECT_EQ(s.G(KeywordsEditor).text, "Wein");
   s.valueListAnswers.push_back(Accept("", 0));
-  PickFromValueList(app, "Quellen-Liste", "", "SOURCE", SourcesEditor);
+  PickFromValueList(app, RecordField::Sources, SourcesEditor);
+  EXPECT_EQ(s.valueLists.back().title, "Quellen-Liste");
   EXPECT_EQ(s.valueLists.back().values[0], "Buch");
   EXPECT_EQ(s.G(SourcesEditor).text, "Buch");
 }
 
-TEST_F(ValueListTest, OnlyTheFiveListsAreRead) {
-  for (const auto& [table, field] : std::vector<std::pair<std::string, std::string>>{
-           {"KXDATA", "SYNOPSIS"}, {"KXDATA_KEY", "AUTHOR"}, {"sqlite_master", "sql"}, {"", "ID"}})
-    EXPECT_EQ(PickFromValueList(app, "x", table, field, TitleField), "") << table << "." << field;
+TEST_F(ValueListTest, TheContentHasNoValueList) {
+  s.SetText(TitleField, "Titel");
+  EXPECT_EQ(PickFromValueList(app, RecordField::Content, TitleField), "");
+  EXPECT_EQ(s.G(TitleField).text, "Titel");
   EXPECT_TRUE(s.valueLists.empty());
   EXPECT_TRUE(s.messages.empty());
 }

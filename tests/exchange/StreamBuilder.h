@@ -13,7 +13,7 @@ namespace lorvik {
 
 inline void PrintTo(JcalgError e, std::ostream* os) {
   static const char* const kNames[] = {"none",    "signature",       "truncated", "no width", "bad offset",
-                                       "no room", "length mismatch", "checksum",  "no memory"};
+                                       "no room", "length mismatch", "checksum",  "no memory", "stopped"};
   *os << kNames[static_cast<int>(e)];
 }
 

@@ -108,7 +108,7 @@ TEST_F(SafetyCopyTest, CompressWritesACopyAndTheNewestFiveOfEachKindStay) {
                           "Komprimieren-20010105-000000.LVX", "Importieren-20010101-000000.LVX", "eigene.txt"})
     Spit(Folder() + old, "x");
   t.app.state.programDir = t.dir.Path();
-  Turn(t.app, Event{EventKind::Menu, MenuCompress, 0, {}});
+  Turn(t.app, Event{EventKind::Menu, MenuCompress, PlainClick, {}});
   EXPECT_EQ(Copies(), (std::vector<std::string>{"Importieren-20010101-000000.LVX", "Komprimieren-20010102-000000.LVX",
                                                 "Komprimieren-20010103-000000.LVX", "Komprimieren-20010104-000000.LVX",
                                                 "Komprimieren-20010105-000000.LVX", "Komprimieren-20030620-143005.LVX",
@@ -122,7 +122,7 @@ TEST_F(SafetyCopyTest, AFailedCopyAsksAndCancelLeavesEverythingAsItWas) {
   Spit(t.dir.Path() + "Sicherungen", "a file where the folder would be");
   t.Put("DEL-1", "", "", "", "", "", 1);
   t.screen.messageAnswers = {ResultCancel};
-  Turn(t.app, Event{EventKind::Menu, MenuCompress, 0, {}});
+  Turn(t.app, Event{EventKind::Menu, MenuCompress, PlainClick, {}});
   ASSERT_FALSE(t.screen.messages.empty());
   EXPECT_NE(t.screen.messages[0].text.find("Ohne Sicherungskopie fortfahren?"), std::string::npos);
   EXPECT_EQ(t.screen.messages[0].flags, MbIconWarning | MbOkCancel);
@@ -161,7 +161,7 @@ TEST_F(SafetyCopyTest, AFolderThatCannotBeEnteredLeadsToTheQuestion) {
     c.make(folder);
     u.Put("DEL-1", "", "", "", "", "", 1);
     u.screen.messageAnswers = {ResultCancel};
-    Turn(u.app, Event{EventKind::Menu, MenuCompress, 0, {}});
+    Turn(u.app, Event{EventKind::Menu, MenuCompress, PlainClick, {}});
     ASSERT_FALSE(u.screen.messages.empty()) << c.name;
     EXPECT_NE(u.screen.messages[0].text.find("Ohne Sicherungskopie fortfahren?"), std::string::npos) << c.name;
     EXPECT_EQ(u.Count("SELECT count(*) FROM KXDATA WHERE ID = 'DEL-1'"), 1) << c.name;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <fstream>
 
 #include "BackupTestSupport.h"
 #include "browse/RecordList.h"
@@ -45,7 +46,7 @@ struct SheetTest : ::testing::Test {
 
 TEST_F(SheetTest, TextFileHoldsTheFilledTemplateAndIsOpened) {
   t.Put("2003-007", "Titel", "Autor", "Wort", "Quelle", "Zeile 1\r\nZeile 2");
-  ShowRecordSheet(app, "2003-007", SheetToTextFile);
+  ShowRecordSheet(app, "2003-007", SheetTarget::TextFile);
   EXPECT_EQ(Slurp(Temp("~Lorvik_2003-007.txt")), TextSheet("2003-007", "Titel", "Autor", "Wort", "Quelle",
                                                             "Zeile 1\r\nZeile 2"));
   EXPECT_EQ(t.platform.opened,
@@ -58,20 +59,20 @@ TEST_F(SheetTest, TextFileHoldsTheFilledTemplateAndIsOpened) {
 // name survives the opener's Windows-1252 reading.
 TEST_F(SheetTest, AnIdWithAnUmlautOrBlankReachesTheOpenerAsAnEncodedFileUrl) {
   t.Put("M\xFCller 1", "T", "A", "W", "Q", "S");
-  ShowRecordSheet(app, "M\xFCller 1", SheetToTextFile);
+  ShowRecordSheet(app, "M\xFCller 1", SheetTarget::TextFile);
   EXPECT_EQ(Slurp(Temp("~Lorvik_M\xC3\xBCller 1.txt")), TextSheet("M\xFCller 1", "T", "A", "W", "Q", "S"));
   EXPECT_EQ(t.platform.opened,
             (std::vector<std::string>{"file://" + Temp("~Lorvik_M%C3%BCller%201.txt") + "|" + t.dir.Path()}));
 }
 
 TEST_F(SheetTest, AnEmptyIdWithAnEmptyIdFieldGivesTheBareTemplate) {
-  ShowRecordSheet(app, "", SheetToTextFile);
+  ShowRecordSheet(app, "", SheetTarget::TextFile);
   EXPECT_EQ(Slurp(Temp("~Lorvik_.txt")), TextSheet("%ID", "%TI", "%AU", "%SW", "%QU", "%SY"));
 }
 
 TEST_F(SheetTest, PlaceholdersAreReplacedInTheirOrder) {
   t.Put("P-1", "der Titel", "%SW", "mit %TI", "", "");
-  ShowRecordSheet(app, "P-1", SheetToClipboard);
+  ShowRecordSheet(app, "P-1", SheetTarget::Clipboard);
   // "%SW" comes before "%TI": the keywords' "%TI" becomes the title, the authors' "%SW" stays.
   EXPECT_NE(t.platform.clipboard.find(" Schlagworte\t: mit der Titel\r\n"), std::string::npos);
   EXPECT_NE(t.platform.clipboard.find(" Autoren\t: %SW\r\n"), std::string::npos);
@@ -80,12 +81,12 @@ TEST_F(SheetTest, PlaceholdersAreReplacedInTheirOrder) {
 TEST_F(SheetTest, HtmlSheetEscapesFieldTextsAndBreaksFieldLines) {
   t.Put("H-1", "ein <b>fetter</b> Titel", "A & B", "\"zitiert\"", "<Daten>", "a\r\nb<br>");
   app.state.settings.hinweis = 0;
-  ShowRecordSheet(app, "H-1", SheetToHtmlFile);
+  ShowRecordSheet(app, "H-1", SheetTarget::HtmlFile);
   const std::string html = Slurp(Temp("~Lorvik_H-1.html"));
   EXPECT_EQ(html,
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
             "\t<meta charset=\"windows-1252\">\r\n"
-            "\t<title>Tromka Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
+            "\t<title>Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle Rechte vorbehalten</title>\r\n"
             "</head>\r\n\r\n<body>\r\n"
             "<table width=\"95%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" align=\"center\">\r\n"
             "\t<tr><td><h1>Datenblatt: H-1</h1></td></tr>\r\n"
@@ -99,8 +100,16 @@ TEST_F(SheetTest, HtmlSheetEscapesFieldTextsAndBreaksFieldLines) {
   EXPECT_EQ(t.platform.opened, (std::vector<std::string>{"file://" + Temp("~Lorvik_H-1.html") + "|" + t.dir.Path()}));
   // The ID is a field too; the text sheet stays as written.
   t.Put("<i>", "T & U");
-  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetToHtmlFile).find("<h1>Datenblatt: &lt;i&gt;</h1>"), std::string::npos);
-  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetToTextFile).find(" Titel\t\t: T & U\r\n"), std::string::npos);
+  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetTarget::HtmlFile).find("<h1>Datenblatt: &lt;i&gt;</h1>"), std::string::npos);
+  EXPECT_NE(BuildRecordSheet(app, "<i>", SheetTarget::TextFile).find(" Titel\t\t: T & U\r\n"), std::string::npos);
+}
+
+// The page's title is the text sheet's heading, so both kinds of sheet name
+// the same program.
+TEST_F(SheetTest, TheHtmlTitleIsTheTextSheetsHeading) {
+  const std::string html = BuildRecordSheet(app, "2003-001", SheetTarget::HtmlFile);
+  EXPECT_NE(html.find(std::string("\t<title>") + kFirstLine + "</title>\r\n"), std::string::npos) << html;
+  EXPECT_EQ(BuildRecordSheet(app, "2003-001", SheetTarget::TextFile).rfind(kFirstLine, 0), 0u);
 }
 
 // The page as a real browser builds it: a script in a record stays text and
@@ -115,7 +124,7 @@ TEST_F(SheetTest, ABrowserShowsFieldTextsAsWrittenAndRunsNoScriptFromThem) {
   t.Put("B-1", "<Daten> f\xFCr 5 \x80",  "", "", "",
         "<script>document.body.setAttribute('data-ran', 'yes')</script><img src=x onerror=\"document.body.setAttribute('data-img', 'ran')\">");
   app.state.settings.hinweis = 0;
-  ShowRecordSheet(app, "B-1", SheetToHtmlFile);
+  ShowRecordSheet(app, "B-1", SheetTarget::HtmlFile);
   const std::string page = Temp("~Lorvik_B-1.html");
   const std::string out = Temp("dom.txt");
   // A browser that hangs must not hang the tests.
@@ -134,10 +143,10 @@ TEST_F(SheetTest, ABrowserShowsFieldTextsAsWrittenAndRunsNoScriptFromThem) {
 
 TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {
   app.state.settings.hinweis = 1;
-  ShowRecordSheet(app, "2003-001", SheetToHtmlFile);
+  ShowRecordSheet(app, "2003-001", SheetTarget::HtmlFile);
   ASSERT_EQ(s.messages.size(), 1u);
   EXPECT_EQ(s.messages[0].text,
-            "Der Datensatz mit der ID: [2003-001] wurde im\r\nHTML-Format, in die Datei \"index.html\" gespeichert.\r\n"
+            "Der Datensatz mit der ID: [2003-001] wurde im\r\nHTML-Format, in die Datei \"~Lorvik_2003-001.html\" gespeichert.\r\n"
             "\r\nNachfolgend wird nun der Standard-Browser\r\ngestartet um die Druck-Vorschau darzustellen.\r\n"
             "Bitte die Druck-Funktion im Browser verwenden\r\num das Datenblatt auszudrucken.\r\n\r\n"
             "Wird die Datei nicht angezeigt, ist auf\r\ndem System m\xF6glicherweise keine Internet-\r\n"
@@ -150,12 +159,12 @@ TEST_F(SheetTest, WithWarningsOnTheBrowserHintComesFirst) {
 TEST_F(SheetTest, ClipboardGetsTheTextSheetAndTheNoticeAlwaysShows) {
   t.Put("K-1", "T", "A", "W", "Q", "S");
   app.state.settings.hinweis = 0;
-  app.state.settings.sheetTarget = 2;
-  ListRecords(app, "", "");
+  app.state.settings.sheetTarget = SheetTarget::HtmlFile;
+  ListRecords(app, std::nullopt, "");
   const auto ids = s.Column(RecordList, 0);
   s.ClickRow(RecordList, static_cast<int>(std::find(ids.begin(), ids.end(), "K-1") - ids.begin()));
   s.messages.clear();
-  Turn(app, Event{EventKind::Gadget, SheetButton, 0, {}});
+  Turn(app, Event{EventKind::Gadget, SheetButton, PlainClick, {}});
   EXPECT_EQ(t.platform.clipboard, TextSheet("K-1", "T", "A", "W", "Q", "S"));
   ASSERT_EQ(s.messages.size(), 1u);
   EXPECT_EQ(s.messages[0].text, "Datensatz K-1 wurde in die Zwischenablage kopiert");
@@ -166,7 +175,7 @@ TEST_F(SheetTest, ClipboardGetsTheTextSheetAndTheNoticeAlwaysShows) {
 TEST_F(SheetTest, ViewerShowsTheTextSheetWhileTheMainWindowIsDisabled) {
   t.Put("V-1", "T", "A", "W", "Q", "S");
   app.state.settings.documentFont = {"Courier New", 11};
-  ShowRecordSheet(app, "V-1", SheetToViewer);
+  ShowRecordSheet(app, "V-1", SheetTarget::Viewer);
   ASSERT_EQ(s.viewers.size(), 1u);
   EXPECT_EQ(s.viewers[0].caption, "Lorvik Viewer: V-1");
   EXPECT_EQ(s.viewers[0].text, TextSheet("V-1", "T", "A", "W", "Q", "S"));
@@ -183,7 +192,7 @@ TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
                               "/lorvik-sheet-escape-" + std::to_string(getpid());
   const std::string escape = "../../../lorvik-sheet-escape-" + std::to_string(getpid());
   for (const std::string& id : {escape, std::string("a/b"), std::string("/etc/y")}) {
-    for (int target : {SheetToTextFile, SheetToHtmlFile}) {
+    for (SheetTarget target : {SheetTarget::TextFile, SheetTarget::HtmlFile}) {
       app.state.settings.hinweis = 1;
       ShowRecordSheet(app, id, target);
     }
@@ -196,14 +205,34 @@ TEST_F(SheetTest, AnIdThatWouldLeaveTheTemporaryFolderMakesNoFile) {
   std::filesystem::remove(outside + ".txt");
   std::filesystem::remove(outside + ".html");
   // ".." without a separator is an ordinary part of the name.
-  ShowRecordSheet(app, "..", SheetToTextFile);
+  ShowRecordSheet(app, "..", SheetTarget::TextFile);
   EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_...txt")));
 }
 
 TEST_F(SheetTest, UmlautsInAnIdNameTheFileAsTheFileSystemSpellsThem) {
   t.Put("M\xFC-1", "T");
-  ShowRecordSheet(app, "M\xFC-1", SheetToTextFile);
+  ShowRecordSheet(app, "M\xFC-1", SheetTarget::TextFile);
   EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_M\xC3\xBC-1.txt")));
+}
+
+// Sheet files do not pile up in the temporary folder: the ones this run wrote
+// go when it ends; other files there stay.
+TEST_F(SheetTest, TheSheetFilesThisRunWroteGoWhenItEnds) {
+  t.Put("E-1", "T");
+  app.state.settings.hinweis = 0;
+  ShowRecordSheet(app, "E-1", SheetTarget::TextFile);
+  ShowRecordSheet(app, "E-1", SheetTarget::HtmlFile);
+  ShowRecordSheet(app, "E-1", SheetTarget::TextFile);  // the same file again
+  std::ofstream(Temp("~Lorvik_notes.pdf")) << "not a sheet";
+  std::ofstream(Temp("notes.txt")) << "not a sheet";
+  ASSERT_TRUE(std::filesystem::exists(Temp("~Lorvik_E-1.txt")));
+  ASSERT_TRUE(std::filesystem::exists(Temp("~Lorvik_E-1.html")));
+  ShutDown(app);
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_E-1.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Temp("~Lorvik_E-1.html")));
+  EXPECT_TRUE(std::filesystem::exists(Temp("~Lorvik_notes.pdf")));
+  EXPECT_TRUE(std::filesystem::exists(Temp("notes.txt")));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() + kDatabaseFile));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "BackupTestSupport.h"
 #include "exchange/Backup.h"
+#include "exchange/SafeFile.h"
 #include "exchange/Sheet.h"
 #include "files/ReplacingFile.h"
 #include "files/StaleTemps.h"
@@ -29,7 +30,7 @@ namespace {
 class NoObserver : public BackupObserver {
  public:
   void Begin(const std::string&, std::int64_t) override {}
-  void Step(std::int64_t) override {}
+  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
   bool RowRefused(const std::string&) override { return false; }
 };
 
@@ -74,7 +75,7 @@ TEST_F(WholeFileTest, EveryWriterKeepsALinkALinkAndTheOldMode) {
       {"LVX export", "b.LVX", [](WholeFileTest& f, const std::string&) { f.ExportTo("b.LVX"); }},
       {"CSV export", "b.csv", [](WholeFileTest& f, const std::string&) { f.ExportTo("b.csv"); }},
       {"HTML sheet", "~Lorvik_S-1.html",
-       [](WholeFileTest& f, const std::string&) { ShowRecordSheet(f.app, "S-1", SheetToHtmlFile); }},
+       [](WholeFileTest& f, const std::string&) { ShowRecordSheet(f.app, "S-1", SheetTarget::HtmlFile); }},
       {"settings", "Lorvik.conf",
        [](WholeFileTest&, const std::string& folder) {
          FileSettingsStore(folder).WriteText("Software\\Lorvik", "Hinweis", "1");
@@ -99,12 +100,33 @@ TEST_F(WholeFileTest, EveryWriterKeepsALinkALinkAndTheOldMode) {
 
 TEST_F(WholeFileTest, ANewFileGetsTheUsualModeAndAnUnwritableFolderIsNamed) {
   const mode_t old = ::umask(022);
-  std::string error;
-  EXPECT_TRUE(WriteWholeFile(Path("new.txt"), "x", &error));
+  const FileResult written = WriteWholeFile(Path("new.txt"), "x");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(written.error(), "");
   EXPECT_EQ(ModeOf(Path("new.txt")), 0644u);
   ::umask(old);
-  EXPECT_FALSE(WriteWholeFile(Path("no-such-folder/x.txt"), "x", &error));
-  EXPECT_EQ(error, "Datei oder Ordner nicht gefunden");
+  const FileResult refused = WriteWholeFile(Path("no-such-folder/x.txt"), "x");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Datei oder Ordner nicht gefunden");
+}
+
+TEST_F(WholeFileTest, AWholeFileIsReadOrItsCauseIsNamed) {
+  Spit(Path("da.csv"), "ID;TITEL\r\n");
+  std::filesystem::create_directory(Path("ordner.csv"));
+  const struct {
+    const char* name;
+    bool read;
+    const char* got;  // the bytes, or the cause
+  } cases[] = {
+      {"da.csv", true, "ID;TITEL\r\n"},
+      {"fehlt.csv", false, "Datei oder Ordner nicht gefunden"},
+      {"ordner.csv", false, "Das Ziel ist ein Ordner"},
+  };
+  for (const auto& c : cases) {
+    const Expected<std::string, std::string> got = ReadWholeFile(Path(c.name));
+    EXPECT_EQ(static_cast<bool>(got), c.read) << c.name;
+    EXPECT_EQ(got ? *got : got.error(), c.got) << c.name;
+  }
 }
 
 TEST_F(WholeFileTest, AFailedWriteNamesItsCauseForLvxAndCsvAlike) {

@@ -176,6 +176,14 @@ void FakeScreen::SetProgressBar(int value) {
   if (!progress.empty() && progress.back().open) progress.back().bars.push_back(value);
 }
 
+bool FakeScreen::ProgressCancelled() {
+  if (progress.empty() || !progress.back().open) return false;
+  ProgressLog& open = progress.back();
+  if (++cancelChecks == cancelAtCheck) open.cancelled = true;
+  if (cancelAfterBars > 0 && static_cast<int>(open.bars.size()) >= cancelAfterBars) open.cancelled = true;
+  return open.cancelled;
+}
+
 void FakeScreen::CloseProgressWindow(int window, bool wait) {
   if (window == ProgressWindowId && !progress.empty() && progress.back().open) {
     progress.back().open = false;

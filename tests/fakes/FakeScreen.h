@@ -53,6 +53,7 @@ struct ProgressLog {
   std::vector<int> bars;
   bool open = false;
   bool closedWithWait = false;
+  bool cancelled = false;  // "Abbrechen" was pressed while it was open
 };
 
 class FakeScreen : public Screen {
@@ -126,6 +127,7 @@ class FakeScreen : public Screen {
   int ListCurrentRow(int gadget) override { return G(gadget).currentRow; }
   int ListSelectedRow(int gadget) override { return G(gadget).highlightedRow; }
   void ListHighlightRow(int gadget, int row) override { G(gadget).highlightedRow = row; }
+  void ListSetCurrentRow(int gadget, int row) override { ClickRow(gadget, row); }
   void ListScrollRowToTop(int gadget, int row) override { G(gadget).topRow = row; }
   void ListSetColours(int gadget, Rgb background, Rgb text) override;
   void ListReorder(int gadget, const std::vector<int>& order) override;
@@ -161,6 +163,13 @@ class FakeScreen : public Screen {
   void SetProgressBar(int value) override;
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override {}
+  // The user presses "Abbrechen" when the work asks for the n-th time (1-based,
+  // counted over all progress windows), or once the open window's bar has
+  // been set n times; 0: never.
+  int cancelAtCheck = 0;
+  int cancelAfterBars = 0;
+  int cancelChecks = 0;
+  bool ProgressCancelled() override;
 
   // ---- References, value lists and the editor popup ----------------------
   struct ValueListShown {

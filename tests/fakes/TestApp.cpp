@@ -33,9 +33,9 @@ TestApp::~TestApp() { db.Close(); }
 void TestApp::Put(const std::string& id, const std::string& title, const std::string& authors,
                   const std::string& keywords, const std::string& sources, const std::string& synopsis, int del,
                   int linkId) {
-  std::string aid = GetOrCreateLookupId(db, LookupFamily::Author, authors);
-  std::string kid = GetOrCreateLookupId(db, LookupFamily::Key, keywords);
-  std::string sid = GetOrCreateLookupId(db, LookupFamily::Source, sources);
+  std::string aid = GetOrCreateLookupId(db, LookupFamily::Author, authors).value();
+  std::string kid = GetOrCreateLookupId(db, LookupFamily::Key, keywords).value();
+  std::string sid = GetOrCreateLookupId(db, LookupFamily::Source, sources).value();
   db.Exec("REPLACE INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
           "VALUES (?,?,?,?,?,?,?,?,0,?)",
           {id, title, synopsis, std::to_string(del), "20030620-143005", sid, kid, aid, std::to_string(linkId)});
@@ -54,6 +54,27 @@ std::vector<std::string> TestApp::ReadBack(const std::string& sql, const SqlPara
   for (int row = 1, n = fresh.Query(sql, params); row <= n; ++row) column.push_back(fresh.Cell(row, 0));
   fresh.Close();
   return column;
+}
+
+std::string TestApp::Dump() {
+  Database fresh(nullptr);
+  std::string out;
+  if (fresh.Open(dir.Path() + kDatabaseFile) != OpenOutcome::Existing) return out;
+  std::vector<std::string> tables;
+  for (int row = 1, n = fresh.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"); row <= n;
+       ++row)
+    tables.push_back(fresh.Cell(row, 0));
+  for (const std::string& table : tables) {
+    out += "[" + table + "]\n";
+    const int n = fresh.Query("SELECT * FROM " + table + " ORDER BY rowid");
+    const int columns = fresh.LastColumns();
+    for (int row = 1; row <= n; ++row) {
+      for (int c = 0; c < columns; ++c) out += fresh.Cell(row, c) + "|";
+      out += "\n";
+    }
+  }
+  fresh.Close();
+  return out;
 }
 
 int TestApp::Count(const std::string& sql, const SqlParams& params) { return std::atoi(Scalar(sql, params).c_str()); }

@@ -47,6 +47,8 @@ struct TestApp {
   // program ended (the fixture's own connection is gone by then).
   std::vector<std::string> ReadBack(const std::string& sql, const SqlParams& params = {});
   int Count(const std::string& sql, const SqlParams& params = {});
+  // Every row of every table, in row order: equal dumps are equal databases.
+  std::string Dump();
 };
 
 }  // namespace lorvik::test

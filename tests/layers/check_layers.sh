@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$1/src"
 declare -A allowed=(
+  [base]=""
   [storage]=""
   [files]=""
   [ui]="storage files"
@@ -13,7 +14,7 @@ declare -A allowed=(
   [browse]="records context storage"
   [exchange]="records context files storage"
   [pack]="files"
-  [snippet]="context"
+  [snippet]="context files"
   [shell]="browse context exchange records snippet storage ui files"
   [qt]="context ui storage"
 )
@@ -30,6 +31,7 @@ while IFS= read -r file; do
   while IFS= read -r target; do
     to=$(folder_of "$target")
     [ "$to" = "$own" ] && continue
+    [ "$to" = base ] && continue  # the vocabulary types below every layer
     [ "$own" = exchange ] && [ "$to" = pack ] && continue  # the backups use their container
     [ "$own" = shell ] && [ "$to" = pack ] && continue
     if [[ " ${allowed[$own]} " != *" $to "* ]]; then

@@ -26,7 +26,7 @@ struct DeleteTest : ::testing::Test {
 
 TEST_F(DeleteTest, MarkingScrollsTheRowAtTheOldIndexToTheTop) {
   for (const char* id : {"2003-002", "2003-003", "2003-004"}) t.Put(id);
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   s.ClickRow(RecordList, 1);
   MarkDeleted(app, "2003-002");
   EXPECT_EQ(t.Scalar("SELECT DEL FROM KXDATA WHERE ID = ?", {"2003-002"}), "1");
@@ -39,7 +39,7 @@ TEST_F(DeleteTest, MarkingScrollsTheRowAtTheOldIndexToTheTop) {
 
 TEST_F(DeleteTest, MarkingTheLastButOneRowScrollsTheLastRowToTheTop) {
   for (const char* id : {"2003-002", "2003-003"}) t.Put(id);
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   s.ClickRow(RecordList, 1);
   MarkDeleted(app, "2003-002");
   EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001", "2003-003"}));
@@ -48,7 +48,7 @@ TEST_F(DeleteTest, MarkingTheLastButOneRowScrollsTheLastRowToTheTop) {
 
 TEST_F(DeleteTest, MarkingTheLastRowScrollsNowhere) {
   t.Put("2003-002");
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   s.ClickRow(RecordList, 1);
   MarkDeleted(app, "2003-002");
   EXPECT_EQ(Ids(), (std::vector<std::string>{"2003-001"}));
@@ -58,7 +58,7 @@ TEST_F(DeleteTest, MarkingTheLastRowScrollsNowhere) {
 TEST_F(DeleteTest, WarningsAskFirstAndCancelKeepsTheRecord) {
   app.state.settings.hinweis = 1;
   t.Put("2003-002");
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   s.ClickRow(RecordList, 1);
   const int repaints = s.G(RecordList).repaints;
   s.messageAnswers = {ResultCancel, ResultOk};
@@ -111,7 +111,7 @@ TEST_F(DeleteTest, MarkAllCountsEveryRowAndEmptiesTheList) {
   app.state.settings.hinweis = 1;
   t.RemoveWelcome();
   for (int i = 1; i <= 5; ++i) t.Put("2003-00" + std::to_string(i), "", "", "", "", "", i <= 2 ? 1 : 0);
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   ASSERT_EQ(Ids().size(), 3u);
   MarkAllDeleted(app);
   ASSERT_EQ(s.messages.size(), 1u);  // no question before, even with warnings on

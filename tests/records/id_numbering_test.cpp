@@ -77,16 +77,16 @@ TEST_F(IdTest, ListFillsDeriveTheNextProposal) {
     t.db.Exec("DELETE FROM KXDATA");
     t.Put(last);
     app.state.nextIdProposal = "unchanged";
-    ListRecords(app, "", "");
+    ListRecords(app, std::nullopt, "");
     EXPECT_EQ(app.state.nextIdProposal, want) << last;
   }
 }
 
 TEST_F(IdTest, AfterAnEmptySearchANewRecordGetsTheDatePattern) {
   t.Put("2003-06_09");
-  ListRecords(app, "", "");
+  ListRecords(app, std::nullopt, "");
   EXPECT_EQ(app.state.nextIdProposal, "2003-06_10");
-  ListRecords(app, "TITLE", "nirgends");
+  ListRecords(app, RecordField::Title, "nirgends");
   ShowRecord(app, "-1");
   EXPECT_EQ(s.G(IdField).text, "2003-06_??");
 }

@@ -242,7 +242,7 @@ TEST_F(SaveTest, TwoSavesInOneMinuteDifferInTheSecondsOnly) {
 
 TEST_F(SaveTest, AfterASearchTheSaveListsAllRecords) {
   t.Put("2003-003", "anderes");
-  ListRecords(app, "TITLE", "anderes");
+  ListRecords(app, RecordField::Title, "anderes");
   ASSERT_EQ(s.Column(RecordList, 0), (std::vector<std::string>{"2003-003"}));
   Edit("2003-002");
   SaveRecord(app, "2003-002");

@@ -111,7 +111,7 @@ const DispatchCase kCases[] = {
     {"Verweise hierher", EventKind::Menu, PopupReferencesHere,
      [](TestApp& t) {
        t.Put("2004-001", "", "", "", "", "siehe @ID:2003-001");
-       ListRecords(t.app, "", "");
+       ListRecords(t.app, std::nullopt, "");
        t.screen.ClickRow(RecordList, 0);
      },
      [](TestApp& t) {
@@ -129,7 +129,7 @@ TEST(Dispatch, EachEventReachesItsCommand) {
     t.screen.SetState(AndOption, 1);
     t.screen.G(CategoryCombo).state = -1;
     c.before(t);
-    Turn(t.app, Event{c.kind, c.number, 0, {}});
+    Turn(t.app, Event{c.kind, c.number, PlainClick, {}});
     c.check(t);
     EXPECT_EQ(t.app.state.exitMode, ExitMode::Running);
   }

@@ -13,6 +13,16 @@ using namespace lorvik::test;
 
 namespace {
 
+const char* TargetName(SheetTarget target) {
+  switch (target) {
+    case SheetTarget::Viewer: return "Viewer";
+    case SheetTarget::TextFile: return "TextFile";
+    case SheetTarget::HtmlFile: return "HtmlFile";
+    case SheetTarget::Clipboard: return "Clipboard";
+  }
+  return "?";
+}
+
 class RecordingCommands : public Commands {
  public:
   std::vector<std::string> calls;
@@ -25,22 +35,21 @@ class RecordingCommands : public Commands {
   void RunIdFormatting(App&) override { Add("RunIdFormatting()"); }
   void CheckIdField(App&) override { Add("CheckIdField()"); }
   void CompleteIdField(App&) override { Add("CompleteIdField()"); }
-  void ListRecords(App&, const std::string& field, const std::string& text) override {
-    Add("ListRecords(" + field + "," + text + ")");
+  void ListRecords(App&, std::optional<RecordField> field, const std::string& text) override {
+    Add("ListRecords(" + std::string(field ? FieldSpec(*field).column : "") + "," + text + ")");
   }
   void SortListByColumn(App&, int column) override { Add("SortListByColumn(" + std::to_string(column) + ")"); }
   void ShowStructureView(App&) override { Add("ShowStructureView()"); }
   void ScanReferences(App&, int gadget) override { Add("ScanReferences(" + std::to_string(gadget) + ")"); }
   void ListReferencesTo(App&, const std::string& id) override { Add("ListReferencesTo(" + id + ")"); }
-  void PickFromValueList(App&, const std::string& title, const std::string& table, const std::string& field,
-                         int target) override {
-    Add("PickFromValueList(" + title + "," + table + "," + field + "," + std::to_string(target) + ")");
+  void PickFromValueList(App&, RecordField field, int target) override {
+    Add("PickFromValueList(" + std::string(FieldSpec(field).column) + "," + std::to_string(target) + ")");
   }
   void OpenEditorPopup(App&) override { Add("OpenEditorPopup()"); }
   void OpenEditorLink(App&, const std::string& link) override { Add("OpenEditorLink(" + link + ")"); }
   void OpenDocumentLink(App&, const std::string& id) override { Add("OpenDocumentLink(" + id + ")"); }
-  void ShowRecordSheet(App&, const std::string& id, int target) override {
-    Add("ShowRecordSheet(" + id + "," + std::to_string(target) + ")");
+  void ShowRecordSheet(App&, const std::string& id, SheetTarget target) override {
+    Add("ShowRecordSheet(" + id + "," + TargetName(target) + ")");
   }
   void ExportRecords(App&) override { Add("ExportRecords()"); }
   void ImportRecords(App&) override { Add("ImportRecords()"); }
@@ -55,7 +64,7 @@ std::string N(int number) { return std::to_string(number); }
 struct DispatchCase {
   EventKind kind;
   int number;
-  int type;
+  GadgetEventType type;
   int focus;          // the gadget with the keyboard focus
   std::string call;   // "" : no command
 };
@@ -65,55 +74,55 @@ struct DispatchCase {
 TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
   // The state the arguments come from: the selected row "2003-001", the ID
   // field, the editor text, the search field (TITLE), the picked word, the
-  // chosen sheet target 2.
+  // chosen sheet target (the HTML file).
   const DispatchCase cases[] = {
-      {EventKind::Gadget, SaveButton, 0, -1, "SaveRecord(2003-005)"},
-      {EventKind::Gadget, OpenButton, 0, -1, "ShowRecord(2003-001)"},
+      {EventKind::Gadget, SaveButton, PlainClick, -1, "SaveRecord(2003-005)"},
+      {EventKind::Gadget, OpenButton, PlainClick, -1, "ShowRecord(2003-001)"},
       {EventKind::Gadget, RecordList, DoubleClick, -1, "ShowRecord(2003-001)"},
       {EventKind::Gadget, RecordList, RightClick, -1, ""},
       {EventKind::Gadget, RecordTree, DoubleClick, -1, "ShowRecord(2003-001)"},
       {EventKind::Gadget, RecordTree, RightClick, -1, ""},
-      {EventKind::Gadget, NewButton, 0, -1, "ShowRecord(-1)"},
-      {EventKind::Gadget, DeleteButton, 0, -1, "MarkDeleted(2003-001)"},
-      {EventKind::Gadget, RunSnippetButton, 0, -1, "RunSnippet(Text)"},
-      {EventKind::Gadget, SheetButton, 0, -1, "ShowRecordSheet(2003-001,-1)"},
-      {EventKind::Gadget, SearchButton, 0, -1, "ListRecords(TITLE,Wort)"},
-      {EventKind::Gadget, StructureButton, 0, -1, "ShowStructureView()"},
-      {EventKind::Gadget, KeywordListButton, 0, -1, "PickFromValueList(Schlagwort-Liste,KXDATA_KEY,KEY," + N(KeywordsEditor) + ")"},
-      {EventKind::Gadget, AuthorListButton, 0, -1, "PickFromValueList(Autoren-Liste,,AUTHOR," + N(AuthorsField) + ")"},
-      {EventKind::Gadget, TitleListButton, 0, -1, "PickFromValueList(Titel-Liste,KXDATA,TITLE," + N(TitleField) + ")"},
-      {EventKind::Gadget, SourceListButton, 0, -1, "PickFromValueList(Quellen-Liste,,SOURCE," + N(SourcesEditor) + ")"},
-      {EventKind::Gadget, IdScanButton, 0, -1, "ScanReferences(" + N(ContentEditor) + ")"},
-      {EventKind::Gadget, IdListButton, 0, -1, "PickFromValueList(ID-Liste,KXDATA,ID," + N(ContentEditor) + ")"},
-      {EventKind::Gadget, ShowButton, 0, -1, "ShowRecordSheet(2003-001,2)"},
-      {EventKind::Menu, MenuImport, 0, -1, "ImportRecords()"},
-      {EventKind::Menu, MenuExport, 0, -1, "ExportRecords()"},
-      {EventKind::Menu, MenuCompress, 0, -1, "CompressDatabase()"},
-      {EventKind::Menu, MenuUndelete, 0, -1, "UndeleteAll()"},
-      {EventKind::Menu, MenuDeleteAll, 0, -1, "MarkAllDeleted()"},
-      {EventKind::Menu, MenuListView, 0, -1, "ListRecords(,2003-001)"},
-      {EventKind::Menu, MenuStructure, 0, -1, "ShowStructureView()"},
-      {EventKind::Menu, MenuFormat, 0, -1, "RunIdFormatting()"},
-      {EventKind::Menu, EditorShowSheet, 0, -1, "ShowRecordSheet(Wort9,2)"},
-      {EventKind::Menu, EditorSearchId, 0, -1, "ListRecords(ID,Wort9)"},
-      {EventKind::Menu, EditorSearchAuthor, 0, -1, "ListRecords(AUTHOR,Wort9)"},
-      {EventKind::Menu, EditorSearchTitle, 0, -1, "ListRecords(TITLE,Wort9)"},
-      {EventKind::Menu, EditorSearchKeywords, 0, -1, "ListRecords(KEY,Wort9)"},
-      {EventKind::Menu, EditorSearchContent, 0, -1, "ListRecords(SYNOPSIS,Wort9)"},
-      {EventKind::Menu, EditorOpenRecord, 0, -1, "ShowRecord(Wort9)"},
-      {EventKind::Menu, PopupEdit, 0, -1, "ShowRecord(2003-001)"},
-      {EventKind::Menu, PopupShow, 0, -1, "ShowRecordSheet(2003-001,2)"},
-      {EventKind::Menu, PopupDelete, 0, -1, "MarkDeleted(2003-001)"},
-      {EventKind::Menu, PopupReferencesHere, 0, -1, "ListReferencesTo(2003-001)"},
-      {EventKind::Menu, PopupOpenLink, 0, -1, "OpenDocumentLink(2003-001)"},
-      {EventKind::Key, KeyEnter, 0, SearchTextField, "ListRecords(TITLE,Wort)"},
-      {EventKind::Key, KeyEnter, 0, IdField, "CheckIdField()"},
-      {EventKind::Key, KeyEnter, 0, ContentEditor, ""},
-      {EventKind::Key, KeyMinus, 0, IdField, "CompleteIdField()"},
-      {EventKind::Key, KeyMinus, 0, TitleField, ""},
-      {EventKind::HeaderClick, 2, 0, -1, "SortListByColumn(2)"},
-      {EventKind::RightRelease, 0, 0, ContentEditor, "OpenEditorPopup()"},
-      {EventKind::RightRelease, 0, 0, SourcesEditor, ""},
+      {EventKind::Gadget, NewButton, PlainClick, -1, "ShowRecord(-1)"},
+      {EventKind::Gadget, DeleteButton, PlainClick, -1, "MarkDeleted(2003-001)"},
+      {EventKind::Gadget, RunSnippetButton, PlainClick, -1, "RunSnippet(Text)"},
+      {EventKind::Gadget, SheetButton, PlainClick, -1, "ShowRecordSheet(2003-001,Clipboard)"},
+      {EventKind::Gadget, SearchButton, PlainClick, -1, "ListRecords(TITLE,Wort)"},
+      {EventKind::Gadget, StructureButton, PlainClick, -1, "ShowStructureView()"},
+      {EventKind::Gadget, KeywordListButton, PlainClick, -1, "PickFromValueList(KEY," + N(KeywordsEditor) + ")"},
+      {EventKind::Gadget, AuthorListButton, PlainClick, -1, "PickFromValueList(AUTHOR," + N(AuthorsField) + ")"},
+      {EventKind::Gadget, TitleListButton, PlainClick, -1, "PickFromValueList(TITLE," + N(TitleField) + ")"},
+      {EventKind::Gadget, SourceListButton, PlainClick, -1, "PickFromValueList(SOURCE," + N(SourcesEditor) + ")"},
+      {EventKind::Gadget, IdScanButton, PlainClick, -1, "ScanReferences(" + N(ContentEditor) + ")"},
+      {EventKind::Gadget, IdListButton, PlainClick, -1, "PickFromValueList(ID," + N(ContentEditor) + ")"},
+      {EventKind::Gadget, ShowButton, PlainClick, -1, "ShowRecordSheet(2003-001,HtmlFile)"},
+      {EventKind::Menu, MenuImport, PlainClick, -1, "ImportRecords()"},
+      {EventKind::Menu, MenuExport, PlainClick, -1, "ExportRecords()"},
+      {EventKind::Menu, MenuCompress, PlainClick, -1, "CompressDatabase()"},
+      {EventKind::Menu, MenuUndelete, PlainClick, -1, "UndeleteAll()"},
+      {EventKind::Menu, MenuDeleteAll, PlainClick, -1, "MarkAllDeleted()"},
+      {EventKind::Menu, MenuListView, PlainClick, -1, "ListRecords(,2003-001)"},
+      {EventKind::Menu, MenuStructure, PlainClick, -1, "ShowStructureView()"},
+      {EventKind::Menu, MenuFormat, PlainClick, -1, "RunIdFormatting()"},
+      {EventKind::Menu, EditorShowSheet, PlainClick, -1, "ShowRecordSheet(Wort9,HtmlFile)"},
+      {EventKind::Menu, EditorSearchId, PlainClick, -1, "ListRecords(ID,Wort9)"},
+      {EventKind::Menu, EditorSearchAuthor, PlainClick, -1, "ListRecords(AUTHOR,Wort9)"},
+      {EventKind::Menu, EditorSearchTitle, PlainClick, -1, "ListRecords(TITLE,Wort9)"},
+      {EventKind::Menu, EditorSearchKeywords, PlainClick, -1, "ListRecords(KEY,Wort9)"},
+      {EventKind::Menu, EditorSearchContent, PlainClick, -1, "ListRecords(SYNOPSIS,Wort9)"},
+      {EventKind::Menu, EditorOpenRecord, PlainClick, -1, "ShowRecord(Wort9)"},
+      {EventKind::Menu, PopupEdit, PlainClick, -1, "ShowRecord(2003-001)"},
+      {EventKind::Menu, PopupShow, PlainClick, -1, "ShowRecordSheet(2003-001,HtmlFile)"},
+      {EventKind::Menu, PopupDelete, PlainClick, -1, "MarkDeleted(2003-001)"},
+      {EventKind::Menu, PopupReferencesHere, PlainClick, -1, "ListReferencesTo(2003-001)"},
+      {EventKind::Menu, PopupOpenLink, PlainClick, -1, "OpenDocumentLink(2003-001)"},
+      {EventKind::Key, KeyEnter, PlainClick, SearchTextField, "ListRecords(TITLE,Wort)"},
+      {EventKind::Key, KeyEnter, PlainClick, IdField, "CheckIdField()"},
+      {EventKind::Key, KeyEnter, PlainClick, ContentEditor, ""},
+      {EventKind::Key, KeyMinus, PlainClick, IdField, "CompleteIdField()"},
+      {EventKind::Key, KeyMinus, PlainClick, TitleField, ""},
+      {EventKind::HeaderClick, 2, PlainClick, -1, "SortListByColumn(2)"},
+      {EventKind::RightRelease, 0, PlainClick, ContentEditor, "OpenEditorPopup()"},
+      {EventKind::RightRelease, 0, PlainClick, SourcesEditor, ""},
   };
   // LinkActivated carries its text; checked apart below.
   TestApp t;
@@ -122,7 +131,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
   FakeScreen& s = t.screen;
   s.ComboClear(CategoryCombo);
   for (const char* f : {"ID", "AUTHOR", "TITLE", "SYNOPSIS"}) s.ComboAdd(CategoryCombo, f);
-  ListRecords(t.app, "", "");
+  ListRecords(t.app, std::nullopt, "");
   for (const DispatchCase& c : cases) {
     recorder.calls.clear();
     s.SetState(CategoryCombo, 2);
@@ -131,8 +140,8 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
     s.SetText(ContentEditor, "Text");
     s.SetText(SearchTextField, "Wort");
     t.app.state.pickedWord = "Wort9";
-    t.app.state.settings.sheetTarget = 2;
-    t.app.state.shownTarget = 2;
+    t.app.state.settings.sheetTarget = SheetTarget::HtmlFile;
+    t.app.state.shownTarget = SheetTarget::HtmlFile;
     t.app.state.settings.pbMode = 1;
     s.focus = c.focus;
     Turn(t.app, Event{c.kind, c.number, c.type, {}});
@@ -146,7 +155,7 @@ TEST(Dispatch, ADoubleClickedLinkReachesTheLinkCommandWithItsText) {
   TestApp t;
   RecordingCommands recorder;
   t.app.commands = &recorder;
-  Turn(t.app, Event{EventKind::LinkActivated, 0, 0, "https://example.org/x"});
+  Turn(t.app, Event{EventKind::LinkActivated, 0, PlainClick, "https://example.org/x"});
   EXPECT_EQ(recorder.calls, std::vector<std::string>{"OpenEditorLink(https://example.org/x)"});
 }
 
@@ -165,6 +174,6 @@ TEST(Dispatch, TheSnippetButtonDoesNothingOutsidePbMode) {
   RecordingCommands recorder;
   t.app.commands = &recorder;
   t.app.state.settings.pbMode = 0;
-  Turn(t.app, Event{EventKind::Gadget, RunSnippetButton, 0, {}});
+  Turn(t.app, Event{EventKind::Gadget, RunSnippetButton, PlainClick, {}});
   EXPECT_TRUE(recorder.calls.empty());
 }

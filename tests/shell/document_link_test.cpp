@@ -26,14 +26,14 @@ void PutLinkRow(TestApp& t, int lid, const std::string& text) {
 
 // The user's way: select the record's row, right click, choose the item.
 void RightClickAndChoose(TestApp& t, const std::string& id) {
-  ListRecords(t.app, "", "");
+  ListRecords(t.app, std::nullopt, "");
   const auto ids = t.screen.Column(RecordList, 0);
   const auto row = std::find(ids.begin(), ids.end(), id) - ids.begin();
   ASSERT_LT(row, static_cast<long>(ids.size())) << id;
   t.screen.ClickRow(RecordList, static_cast<int>(row));
   Turn(t.app, Event{EventKind::Gadget, RecordList, RightClick, {}});
   EXPECT_TRUE(t.screen.IsMenuItemEnabled(PopupOpenLink));
-  Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
+  Turn(t.app, Event{EventKind::Menu, PopupOpenLink, PlainClick, {}});
 }
 
 struct OpenCase {
@@ -87,12 +87,12 @@ TEST(DocumentLink, ARecordWithoutAUsableLinkIsToldInsteadOfOpened) {
     TestApp t;
     t.Put("2004-001", "Vertrag", "", "", "", "", 0, c.linkId);
     if (c.rowLid >= 0) PutLinkRow(t, c.rowLid, c.rowText);
-    ListRecords(t.app, "", "");
+    ListRecords(t.app, std::nullopt, "");
     t.screen.ClickRow(RecordList, 1);
     // Chosen from the structure view's popup, where the item keeps its last
     // state, so it can be chosen for any record.
     Turn(t.app, Event{EventKind::Gadget, RecordTree, RightClick, {}});
-    Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
+    Turn(t.app, Event{EventKind::Menu, PopupOpenLink, PlainClick, {}});
     EXPECT_TRUE(t.platform.opened.empty());
     EXPECT_EQ(ExpectOnlyMessage(t.screen, told, MbIconWarning | MbOk).caption, kWindowTitle);
   }
@@ -121,9 +121,9 @@ TEST(DocumentLink, AnUnreadableLinkTableIsReportedOnce) {
   TestApp t;
   t.Put("2004-001", "Vertrag", "", "", "", "", 0, 2);
   t.db.Exec("DROP TABLE KXDATA_LINK");
-  ListRecords(t.app, "", "");
+  ListRecords(t.app, std::nullopt, "");
   t.screen.ClickRow(RecordList, 1);
-  Turn(t.app, Event{EventKind::Menu, PopupOpenLink, 0, {}});
+  Turn(t.app, Event{EventKind::Menu, PopupOpenLink, PlainClick, {}});
   EXPECT_TRUE(t.platform.opened.empty());
   ExpectOnlyMessage(t.screen,
                     "SELECT LINK FROM KXDATA, KXDATA_LINK WHERE ID = '2004-001' AND LINK_ID = LID AND LINK_ID <> 0",
@@ -137,10 +137,10 @@ TEST(DocumentLink, DocumentLinkOfReadsTheRowTheRecordNames) {
   t.Put("2004-002", "", "", "", "", "", 0, 5);
   PutLinkRow(t, 4, "/a/vier.pdf");
   PutLinkRow(t, 5, "/a/f\xFCnf.pdf");
-  EXPECT_EQ(DocumentLinkOf(t.db, "2004-001"), std::optional<std::string>("/a/vier.pdf"));
-  EXPECT_EQ(DocumentLinkOf(t.db, "2004-002"), std::optional<std::string>("/a/f\xFCnf.pdf"));
-  EXPECT_EQ(DocumentLinkOf(t.db, "2003-001"), std::optional<std::string>(""));
-  EXPECT_EQ(DocumentLinkOf(t.db, "fehlt"), std::optional<std::string>(""));
+  EXPECT_EQ(DocumentLinkOf(t.db, "2004-001").value_or("(failed)"), "/a/vier.pdf");
+  EXPECT_EQ(DocumentLinkOf(t.db, "2004-002").value_or("(failed)"), "/a/f\xFCnf.pdf");
+  EXPECT_EQ(DocumentLinkOf(t.db, "2003-001").value_or("(failed)"), "");
+  EXPECT_EQ(DocumentLinkOf(t.db, "fehlt").value_or("(failed)"), "");
   // An ID that would break a spliced statement is only a value.
-  EXPECT_EQ(DocumentLinkOf(t.db, "x' OR '1'='1"), std::optional<std::string>(""));
+  EXPECT_EQ(DocumentLinkOf(t.db, "x' OR '1'='1").value_or("(failed)"), "");
 }

@@ -114,13 +114,32 @@ TEST(Settings, DefaultsAreWrittenInOrderAndLeavePbModeAlone) {
   EXPECT_EQ(store.Value("PBMode"), "1");
 }
 
+// "Druck" stores 0, 1 or 2 for the viewer, the text file and the HTML file;
+// any other number reads as the viewer, and writing gives the same numbers back.
+TEST(Settings, TheSheetTargetIsStoredAsItsNumber) {
+  const struct {
+    const char* stored;
+    SheetTarget read;
+    const char* written;
+  } cases[] = {
+      {"0", SheetTarget::Viewer, "0"},  {"1", SheetTarget::TextFile, "1"}, {"2", SheetTarget::HtmlFile, "2"},
+      {"3", SheetTarget::Viewer, "0"},  {"-1", SheetTarget::Viewer, "0"},
+  };
+  for (const auto& c : cases) {
+    MemorySettingsStore store;
+    store.WriteText(kLorvikKey, "Druck", c.stored);
+    EXPECT_EQ(ReadProgramSettings(store).sheetTarget, c.read) << c.stored;
+    EXPECT_EQ(SheetTargetSettingText(c.read), c.written) << c.stored;
+  }
+}
+
 TEST(Settings, ReadInOrderAndMissingStoreReadsAsZeroAndErrorTexts) {
   MemorySettingsStore store;
   ProgramSettings s = ReadProgramSettings(store);
   EXPECT_EQ(store.reads, (std::vector<std::string>{"Hinweis", "Druck", "PBMode", "Schrift_A", "Size_A", "Schrift_D",
                                                     "Size_D", "Schrift_S", "Size_S"}));
   EXPECT_EQ(s.hinweis, 0);
-  EXPECT_EQ(s.sheetTarget, 0);
+  EXPECT_EQ(s.sheetTarget, SheetTarget::Viewer);
   EXPECT_EQ(s.pbMode, 0);
   EXPECT_EQ(s.generalFont, (FontSpec{"Openkey-Error", 0}));
   SaveFontSettings(store, s);

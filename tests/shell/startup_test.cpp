@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -31,9 +32,10 @@ struct Program {
     db = std::make_unique<Database>(&errors);
     app = std::make_unique<App>(App{screen, platform, *db, clock, {}});
     app->state.programDir = dir.Path();
+    platform.tempDir = dir.Path();
   }
   bool Start() { return StartUp(*app); }
-  void Send(EventKind kind, int number = 0, int type = 0) { Turn(*app, Event{kind, number, type, {}}); }
+  void Send(EventKind kind, int number = 0, GadgetEventType type = PlainClick) { Turn(*app, Event{kind, number, type, {}}); }
   MemorySettingsStore& Settings() { return platform.settings; }
   ~Program() { db->Close(); }
 };
@@ -185,14 +187,14 @@ TEST(Turn, RightClickEnablesOpenLinkOnlyForLinkedRecords) {
   Program p;
   ASSERT_TRUE(p.Start());
   p.db->Exec("INSERT INTO KXDATA (ID, DEL, AUTHOR_ID, LINK_ID) VALUES (?, 0, 0, 3)", {"2003-002"});
-  ListRecords(*p.app, "", "");
+  ListRecords(*p.app, std::nullopt, "");
   p.screen.ClickRow(RecordList, 1);
-  p.Send(EventKind::Gadget, RecordList, 1);
+  p.Send(EventKind::Gadget, RecordList, RightClick);
   EXPECT_TRUE(p.screen.IsMenuItemEnabled(PopupOpenLink));
   EXPECT_EQ(p.screen.popups, std::vector<int>{RecordPopupMenu});
   EXPECT_EQ(p.screen.G(RecordList).rows[1].image, LinkImage);
   p.screen.ClickRow(RecordList, 0);
-  p.Send(EventKind::Gadget, RecordList, 1);
+  p.Send(EventKind::Gadget, RecordList, RightClick);
   EXPECT_FALSE(p.screen.IsMenuItemEnabled(PopupOpenLink));
 }
 
@@ -228,11 +230,15 @@ TEST(Turn, ExactlyOneDocumentViewCarriesTheMark) {
   Program p;
   ASSERT_TRUE(p.Start());
   const int views[] = {MenuViewer, MenuNotePad, MenuHtml};
-  for (int chosen : {MenuNotePad, MenuNotePad, MenuHtml, MenuViewer, MenuViewer}) {
+  const struct {
+    int chosen;
+    const char* stored;
+  } steps[] = {{MenuNotePad, "1"}, {MenuNotePad, "1"}, {MenuHtml, "2"}, {MenuViewer, "0"}, {MenuViewer, "0"}};
+  for (const auto& [chosen, stored] : steps) {
     p.screen.menuChecked[chosen] = !p.screen.menuChecked[chosen];  // what the toolkit does on a click
     p.Send(EventKind::Menu, chosen);
     for (int v : views) EXPECT_EQ(p.screen.menuChecked[v], v == chosen) << chosen << " " << v;
-    EXPECT_EQ(p.Settings().Value("Druck"), std::to_string(chosen - MenuViewer));
+    EXPECT_EQ(p.Settings().Value("Druck"), stored);
   }
 }
 
@@ -350,10 +356,10 @@ TEST(Turn, OnlyWebAddressesReachTheDesktopAndAReferenceOpensItsRecord) {
   for (const char* link : {"https://example.org/a/b", "www.example.org", "ftp://f.org/x", "mailto:me@x.org",
                            "file:///home/u/doc.txt", "C:\\docs\\x.txt", "/usr/bin/xterm", "http://a b",
                            "javascript:alert(1)"})
-    Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, link});
+    Turn(*p.app, Event{EventKind::LinkActivated, 0, PlainClick, link});
   EXPECT_EQ(p.platform.opened, (std::vector<std::string>{"https://example.org/a/b|", "www.example.org|",
                                                           "ftp://f.org/x|", "mailto:me@x.org|"}));
-  Turn(*p.app, Event{EventKind::LinkActivated, 0, 0, "@ID:2003-001"});
+  Turn(*p.app, Event{EventKind::LinkActivated, 0, PlainClick, "@ID:2003-001"});
   EXPECT_EQ(p.screen.G(IdField).text, "2003-001");
   EXPECT_EQ(p.platform.opened.size(), 4u);
 }
@@ -383,4 +389,35 @@ TEST(StartUp, CancelInAnErrorBoxEndsThroughTheNormalShutdown) {
   p.Settings().writes.clear();
   ShutDown(*p.app);
   EXPECT_TRUE(p.Settings().writes.empty());  // fonts are saved only by a regular end
+}
+
+// The sheet files earlier runs left in the temporary folder go when the
+// program starts; files written since it began, and every other file, stay.
+TEST(StartUp, SheetFilesOfEarlierRunsGo) {
+  Program p;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool earlier;  // written before this run began
+    bool stays;
+  };
+  const Case cases[] = {
+      {"~Lorvik_2003-001.html", true, false},
+      {"~Lorvik_2003-001.txt", true, false},
+      {"~Lorvik_.txt", true, false},
+      {"~Lorvik_M\xC3\xBCller 1.html", true, false},
+      {"~Lorvik_2003-001.pdf", true, true},
+      {"Lorvik_2003-001.txt", true, true},
+      {"notes.html", true, true},
+      {"~Lorvik_just-now.txt", false, true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(p.dir.Path() + c.name) << "sheet";
+    if (c.earlier) fs::last_write_time(p.dir.Path() + c.name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    else fs::last_write_time(p.dir.Path() + c.name, fs::file_time_type::clock::now() + std::chrono::minutes(1));
+  }
+  fs::create_directory(p.dir.Path() + "~Lorvik_folder.txt");
+  ASSERT_TRUE(p.Start());
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(p.dir.Path() + c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::is_directory(p.dir.Path() + "~Lorvik_folder.txt"));
 }

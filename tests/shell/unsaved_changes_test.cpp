@@ -26,7 +26,7 @@ struct OpenWay {
 
 // 2003-002 as the list's current row.
 void ChooseRow(TestApp& t) {
-  ListRecords(t.app, "", "");
+  ListRecords(t.app, std::nullopt, "");
   const auto ids = t.screen.Column(RecordList, 0);
   for (size_t i = 0; i < ids.size(); ++i)
     if (ids[i] == "2003-002") t.screen.ClickRow(RecordList, static_cast<int>(i));
@@ -37,13 +37,13 @@ const OpenWay kWays[] = {
     {"double click on a list row",
      [](TestApp& t) { ChooseRow(t); return Event{EventKind::Gadget, RecordList, DoubleClick, {}}; }},
     {"Editieren of the list popup",
-     [](TestApp& t) { ChooseRow(t); return Event{EventKind::Menu, PopupEdit, 0, {}}; }},
+     [](TestApp& t) { ChooseRow(t); return Event{EventKind::Menu, PopupEdit, PlainClick, {}}; }},
     {"double click on a marked @ID:",
-     [](TestApp&) { return Event{EventKind::LinkActivated, 0, 0, "@ID:2003-002"}; }},
+     [](TestApp&) { return Event{EventKind::LinkActivated, 0, PlainClick, "@ID:2003-002"}; }},
     {"Verweis > Editieren",
      [](TestApp& t) {
        t.app.state.pickedWord = "2003-002";
-       return Event{EventKind::Menu, EditorOpenRecord, 0, {}};
+       return Event{EventKind::Menu, EditorOpenRecord, PlainClick, {}};
      }},
 };
 
@@ -131,7 +131,7 @@ TEST_F(UnsavedChangesTest, ASaveOrANewRecordIsTheNewStateAndNeuKeepsItsOwnQuesti
 TEST_F(UnsavedChangesTest, AnIdThatLoadsNothingAsksNothing) {
   s.G(TitleField).text = "anders";
   s.messages.clear();
-  Turn(t.app, Event{EventKind::LinkActivated, 0, 0, "@ID:2099-999"});
+  Turn(t.app, Event{EventKind::LinkActivated, 0, PlainClick, "@ID:2099-999"});
   EXPECT_TRUE(s.messages.empty());
   EXPECT_EQ(s.G(TitleField).text, "anders");
   EXPECT_EQ(s.G(IdField).text, "2003-001");

@@ -106,21 +106,24 @@ struct Generated : TestApp {
 TEST(LikeStatements, SearchesListTheBuiltInsIdsInItsOrder) {
   Generated g;
   struct Case {
-    const char* field;
+    RecordField field;
     const char* text;
     bool all;
   };
   const Case cases[] = {
-      {"SYNOPSIS", "Wein Kaese", true},  {"SYNOPSIS", "Wein Kaese", false}, {"SYNOPSIS", "wein", true},
-      {"SYNOPSIS", "K\xE4se", true},     {"SYNOPSIS", "k\xC4se", false},    {"SYNOPSIS", "\xE4rger zeit", true},
-      {"SYNOPSIS", "100%", true},        {"SYNOPSIS", "a_b", false},        {"SYNOPSIS", "O'Brien", true},
-      {"SYNOPSIS", "\x80uro \xDF", false}, {"TITLE", "Stadt Haus", false},  {"TITLE", "ID Format", true},
-      {"AUTHOR", "m\xFCller", true},     {"AUTHOR", "_Berg", true},         {"KEY", "wein k\xE4se", true},
-      {"ID", "2004-0", true},            {"ID", "03-01", false},            {"SYNOPSIS", "@ID:2003-017", true},
+      {RecordField::Content, "Wein Kaese", true}, {RecordField::Content, "Wein Kaese", false},
+      {RecordField::Content, "wein", true}, {RecordField::Content, "K\xE4se", true},
+      {RecordField::Content, "k\xC4se", false}, {RecordField::Content, "\xE4rger zeit", true},
+      {RecordField::Content, "100%", true}, {RecordField::Content, "a_b", false},
+      {RecordField::Content, "O'Brien", true}, {RecordField::Content, "\x80uro \xDF", false},
+      {RecordField::Title, "Stadt Haus", false}, {RecordField::Title, "ID Format", true},
+      {RecordField::Authors, "m\xFCller", true}, {RecordField::Authors, "_Berg", true},
+      {RecordField::Keywords, "wein k\xE4se", true}, {RecordField::Id, "2004-0", true},
+      {RecordField::Id, "03-01", false}, {RecordField::Content, "@ID:2003-017", true},
   };
   size_t nonEmpty = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field) + " / " + c.text + (c.all ? " UND" : " ODER"));
+    SCOPED_TRACE(std::string(FieldSpec(c.field).column) + " / " + c.text + (c.all ? " UND" : " ODER"));
     g.screen.SetState(AndOption, c.all ? 1 : 0);
     ListRecords(g.app, c.field, c.text);
     SqlParams params;

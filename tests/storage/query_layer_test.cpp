@@ -388,17 +388,36 @@ TEST(Schema, FirstRunRowsAgainRestoreTheWelcomeRecord) {
 
 TEST(Schema, LookupIdsAreCaseSensitiveAndStartAfterRowZero) {
   TestApp t;
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J."), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J."), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "goethe, j."), "2");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Mustermann, Erika"), "0");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, ""), "1");  // empty is an ordinary text
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, ""), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Key, "a'b; DROP TABLE KXDATA"), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Link, "x"), "1");
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Struct, "x"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J.").value_or("failed"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Goethe, J.").value_or("failed"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "goethe, j.").value_or("failed"), "2");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "Mustermann, Erika").value_or("failed"), "0");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, "").value_or("failed"), "1");  // empty is an ordinary text
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Source, "").value_or("failed"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Key, "a'b; DROP TABLE KXDATA").value_or("failed"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Link, "x").value_or("failed"), "1");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Struct, "x").value_or("failed"), "1");
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA"), 1);
   EXPECT_TRUE(t.screen.messages.empty());
+}
+
+// A lookup that cannot run fails with the engine's code (SQLITE_ERROR, 1, for
+// a missing table) after the query layer has shown it; it never hands back an
+// id or a text that looks like a row's.
+TEST(Schema, AFailedLookupCarriesTheEngineCode) {
+  TestApp t;
+  t.db.Exec("DROP TABLE KXDATA_LINK");
+  const LookupResult created = GetOrCreateLookupId(t.db, LookupFamily::Link, "x");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error(), 1);
+  const LookupResult read = RecordLookupText(t.db, LookupFamily::Link, "2003-001");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), 1);
+  EXPECT_EQ(t.screen.messages.size(), 4u);  // two selects and the insert of the first, the select of the second
+  t.Put("2004-001", "Titel", "Goethe, J.");
+  const LookupResult found = RecordLookupText(t.db, LookupFamily::Author, "2004-001");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, "Goethe, J.");
 }
 
 TEST(Schema, LookupTextsAreFoundThroughAnIndexAlsoInOlderFiles) {
@@ -417,7 +436,7 @@ TEST(Schema, PurgedHighIdsAreHandedOutAgain) {
   GetOrCreateLookupId(t.db, LookupFamily::Author, "a");
   GetOrCreateLookupId(t.db, LookupFamily::Author, "b");
   t.db.Exec("DELETE FROM KXDATA_AUTHOR WHERE AID = ?", {"2"});
-  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "c"), "2");
+  EXPECT_EQ(GetOrCreateLookupId(t.db, LookupFamily::Author, "c").value_or("failed"), "2");
 }
 
 // The code points of 0x80..0x9F as the Windows-1252 code page defines them,

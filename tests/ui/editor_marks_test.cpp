@@ -113,7 +113,7 @@ TEST_F(EditorMarksTest, SelectingByKeyboardOrMouseAndCopyingLeaveEveryMark) {
 
 TEST_F(EditorMarksTest, EinfuegenMarksTheWholeTextAsALoadDoes) {
   t.platform.clipboard = " @ID:2003-001";
-  Turn(app, Event{EventKind::Menu, EditorPaste, 0, {}});
+  Turn(app, Event{EventKind::Menu, EditorPaste, PlainClick, {}});
   EXPECT_EQ(screen.GetText(ContentEditor), std::string(kText) + " @ID:2003-001");
   EXPECT_EQ(Marked(), kAppendedMarks);
 }

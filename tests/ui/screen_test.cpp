@@ -527,6 +527,53 @@ TEST_F(QtScreenTest, ProgressWindowLocksTheMainWindowAndWaitsForItsButton) {
   EXPECT_TRUE(screen.MainWindow()->isEnabled());
 }
 
+// "Abbrechen" is offered while the work runs: a click or Escape there is
+// what the work hears at its next step; at the final wait only the close
+// button is left.
+TEST_F(QtScreenTest, TheProgressWindowsAbbrechenStopsTheWork) {
+  ShowWindow();
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Escape" : "click");
+    screen.OpenProgressWindow("Daten-Import (LVX)", 100);
+    QWidget* w = screen.ProgressWindowWidget();
+    auto* cancel = w->findChild<QPushButton*>("ProgressCancelButton");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(screen.ProgressCancelled());
+    screen.PumpEvents();
+    EXPECT_FALSE(screen.ProgressCancelled());
+    if (byKey) SendKey(w, Qt::Key_Escape);
+    else cancel->click();
+    EXPECT_TRUE(screen.ProgressCancelled());
+    EXPECT_FALSE(cancel->isEnabled());  // once is enough
+
+    bool cancelWhileWaiting = true, closeWhileWaiting = false;
+    QTimer::singleShot(20, [&] {
+      cancelWhileWaiting = cancel->isEnabled();
+      auto* close = w->findChild<QPushButton*>("ProgressCloseButton");
+      closeWhileWaiting = close->isEnabled();
+      close->click();
+    });
+    screen.CloseProgressWindow(ProgressWindowId, true);
+    EXPECT_FALSE(cancelWhileWaiting);
+    EXPECT_TRUE(closeWhileWaiting);
+    EXPECT_FALSE(screen.ProgressCancelled());  // the window is gone, and its answer with it
+  }
+  // A new window starts afresh, and its final wait offers no "Abbrechen".
+  screen.OpenProgressWindow("Daten-Export", 3);
+  EXPECT_FALSE(screen.ProgressCancelled());
+  QWidget* w = screen.ProgressWindowWidget();
+  bool cancelWhileWaiting = true;
+  QTimer::singleShot(20, [&] {
+    cancelWhileWaiting = w->findChild<QPushButton*>("ProgressCancelButton")->isEnabled();
+    w->findChild<QPushButton*>("ProgressCloseButton")->click();
+  });
+  screen.CloseProgressWindow(ProgressWindowId, true);
+  EXPECT_FALSE(cancelWhileWaiting);
+}
+
 TEST_F(QtScreenTest, ALongProgressTextKeepsItsStartAndEnd) {
   screen.OpenProgressWindow("Export", 3);
   const std::string text = " 100000 Datens\xE4tze exportiert nach /home/anna/Dokumente/Sicherungen/Lorvik-Backup.LVX";
@@ -587,7 +634,7 @@ TEST_F(QtScreenTest, ARightClickInTheEmptyStructureTreeAsksForThePopup) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].kind, EventKind::Gadget);
   EXPECT_EQ(got[0].number, RecordTree);
-  EXPECT_EQ(got[0].type, 1);
+  EXPECT_EQ(got[0].type, RightClick);
 }
 
 TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
@@ -612,7 +659,7 @@ TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].kind, EventKind::Gadget);
   EXPECT_EQ(got[0].number, RecordList);
-  EXPECT_EQ(got[0].type, 1);
+  EXPECT_EQ(got[0].type, RightClick);
   EXPECT_EQ(got[1].kind, EventKind::RightRelease);
 
   sink.events.clear();
@@ -623,9 +670,9 @@ TEST_F(QtScreenTest, ListRowsAnswerDoubleClickEnterAndRightClick) {
   got = sink.Significant();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].number, RecordList);
-  EXPECT_EQ(got[0].type, 2);
+  EXPECT_EQ(got[0].type, DoubleClick);
   EXPECT_EQ(got[1].number, RecordList);
-  EXPECT_EQ(got[1].type, 2);
+  EXPECT_EQ(got[1].type, DoubleClick);
 }
 
 TEST_F(QtScreenTest, KeysEnterAndMainMinusArriveAfterTheFieldHasTheCharacter) {

@@ -42,7 +42,8 @@ const QSize kProgressClient(300, 141);
 const Place kProgressPlaces[] = {{"ProgressFrame", {10, 10, 280, 110}},
                                  {"ProgressText", {20, 30, 260, 20}},
                                  {"ProgressBar", {20, 60, 260, 20}},
-                                 {"ProgressCloseButton", {20, 100, 260, 30}}};
+                                 {"ProgressCancelButton", {20, 100, 125, 30}},
+                                 {"ProgressCloseButton", {155, 100, 125, 30}}};
 const QSize kIdFormatClient(200, 125);
 const Place kIdFormatPlaces[] = {{"FormatSample", {10, 10, 180, 20}},
                                  {"DigitsSlider", {10, 40, 180, 22}},

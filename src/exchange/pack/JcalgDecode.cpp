@@ -34,6 +34,38 @@ std::uint32_t JcalgChecksum(std::span<const std::uint8_t> data) {
   return ChecksumTail(ChecksumWords(0, data.data(), 0, n & ~std::size_t{3}), data.data(), n);
 }
 
+void JcalgChecksumState::Add(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (n == 0) return;
+  // The last four bytes, for a tail that overlaps the word before it.
+  if (n >= 4) {
+    std::memcpy(last_.data(), p + n - 4, 4);
+  } else {
+    std::memmove(last_.data(), last_.data() + n, 4 - n);
+    std::memcpy(last_.data() + 4 - n, p, n);
+  }
+  std::size_t have = static_cast<std::size_t>(total_ % 4);
+  total_ += n;
+  if (have != 0) {
+    const std::size_t take = std::min(n, 4 - have);
+    std::memcpy(partial_.data() + have, p, take);
+    p += take;
+    n -= take;
+    if (have + take < 4) return;
+    acc_ = ChecksumWords(acc_, partial_.data(), 0, 4);
+  }
+  const std::size_t whole = n & ~std::size_t{3};
+  acc_ = ChecksumWords(acc_, p, 0, whole);
+  std::memcpy(partial_.data(), p + whole, n - whole);
+}
+
+std::uint32_t JcalgChecksumState::Value() const {
+  if (total_ < 4) return 0;
+  if (total_ % 4 == 0) return acc_;
+  return ChecksumWords(acc_, last_.data(), 0, 4);
+}
+
 namespace {
 
 // Copies len bytes from offset back at out + pos. Caller has checked
@@ -77,6 +109,16 @@ struct Decoder {
   std::size_t limit = 0;
   std::string* growable = nullptr;
 
+  // A streamed decode: input pulled from `source` into `inBuf`, output handed
+  // to `sink` and slid down so that `keep` bytes stay behind as history.
+  JcalgSource* source = nullptr;
+  std::vector<std::uint8_t>* inBuf = nullptr;
+  bool sourceDone = false;
+  JcalgSink* sink = nullptr;
+  std::size_t keep = 0;
+  std::uint64_t dropped = 0;  // output bytes slid out of the room, a multiple of 4
+  std::size_t delivered = 0;  // output up to here has gone to the sink
+
   bool haveWidth = false;
   unsigned width = 8;
   std::uint8_t base = 0;
@@ -96,7 +138,44 @@ struct Decoder {
     summed = whole;
   }
 
+  std::uint64_t Produced() const { return dropped + pos; }
+
+  // Moves the unread input to the front and reads more behind it.
+  void PullInput() {
+    if (source == nullptr || sourceDone) return;
+    const std::size_t left = static_cast<std::size_t>(iend - ip);
+    std::uint8_t* const start = inBuf->data();
+    std::memmove(start, ip, left);
+    std::size_t have = left;
+    while (have < inBuf->size()) {
+      const std::size_t got = source->Read(start + have, inBuf->size() - have);
+      if (got == 0) {
+        sourceDone = true;
+        break;
+      }
+      have += got;
+    }
+    ip = start;
+    iend = start + have;
+  }
+
+  // Hands the new output to the sink and keeps only the history in the room.
+  bool Slide() {
+    FoldSum();
+    if (pos > delivered && !sink->Take(std::span<const std::uint8_t>(out + delivered, pos - delivered))) return false;
+    const std::size_t shift = pos > keep ? (pos - keep) & ~std::size_t{3} : 0;
+    if (shift != 0) {
+      std::memmove(out, out + shift, pos - shift);
+      pos -= shift;
+      if (summing) summed -= shift;
+      dropped += shift;
+    }
+    delivered = pos;
+    return true;
+  }
+
   void Refill() {
+    if (source != nullptr && iend - ip < 4) PullInput();
     while (cnt <= 32 && iend - ip >= 4) {
       buf |= static_cast<std::uint64_t>(jcalg::LoadLe32(ip)) << (32 - cnt);
       cnt += 32;
@@ -151,6 +230,11 @@ struct Decoder {
   // Makes room for n more bytes; fails when they would pass the declared length.
   JcalgError Reserve(std::size_t n) {
     if (n <= cap - pos) return JcalgError::kNone;
+    if (sink != nullptr) {
+      if (n > limit - Produced()) return JcalgError::kNoRoom;
+      if (!Slide()) return JcalgError::kStopped;
+      return n <= cap - pos ? JcalgError::kNone : JcalgError::kNoRoom;
+    }
     if (n > limit - pos || growable == nullptr) return JcalgError::kNoRoom;
     const std::size_t want = std::max(pos + n, std::min(limit, std::max<std::size_t>(cap * 2, 65536)));
     try {
@@ -165,6 +249,16 @@ struct Decoder {
 
   JcalgError CheckedCopy(std::uint64_t offset, std::uint64_t len) {
     if (offset == 0 || offset > pos) return JcalgError::kBadOffset;
+    // A streamed copy longer than the room goes in pieces, the room slid
+    // between them; the history kept still holds the offset.
+    while (sink != nullptr && len > cap - pos && len <= limit - Produced()) {
+      const std::size_t piece = cap - pos;
+      CopyInRoom(out, pos, cap, static_cast<std::size_t>(offset), piece);
+      pos += piece;
+      len -= piece;
+      if (!Slide()) return JcalgError::kStopped;
+      if (offset > pos) return JcalgError::kBadOffset;
+    }
     if (const JcalgError e = Reserve(static_cast<std::size_t>(len)); e != JcalgError::kNone) return e;
     CopyInRoom(out, pos, cap, static_cast<std::size_t>(offset), static_cast<std::size_t>(len));
     pos += static_cast<std::size_t>(len);
@@ -589,9 +683,20 @@ JcalgError Decoder::Step(bool& done) {
   return JcalgError::kNone;
 }
 
+// Margins a streamed decode keeps before each run of fast codes, so that the
+// fast loops rarely stop for want of input or room.
+constexpr std::ptrdiff_t kStreamInputMargin = 64 * 1024;
+constexpr std::size_t kStreamRoomMargin = 64 * 1024;
+constexpr std::size_t kStreamInputBytes = std::size_t{1} << 20;
+
 JcalgError DecodeCodes(Decoder& d) {
   bool done = false;
   for (;;) {
+    if (d.sink != nullptr) {
+      if (d.iend - d.ip < kStreamInputMargin) d.PullInput();
+      if (d.cap - d.pos < std::min(kStreamRoomMargin, d.keep) && d.Produced() < d.limit && !d.Slide())
+        return JcalgError::kStopped;
+    }
     d.FastCodes();
     d.FoldSum();
     if (const JcalgError err = d.Step(done); err != JcalgError::kNone) return err;
@@ -669,6 +774,54 @@ JcalgError JcalgDecodeTo(std::span<const std::uint8_t> stream, std::size_t expec
     return err;
   }
   out.resize(d.pos);
+  return JcalgError::kNone;
+}
+
+}  // namespace lorvik
+
+namespace lorvik {
+
+JcalgError JcalgDecodeStream(JcalgSource& in, std::uint64_t expectedLength, JcalgSink& out,
+                             std::size_t history) {
+  history = std::max<std::size_t>(history, 64);
+  std::uint8_t head[kJcalgHeaderBytes];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const std::size_t n = in.Read(head + got, sizeof head - got);
+    if (n == 0) return JcalgError::kSignature;
+    got += n;
+  }
+  Header h;
+  if (!ReadHeader(std::span<const std::uint8_t>(head, sizeof head), h)) return JcalgError::kSignature;
+  if (h.length != expectedLength) return JcalgError::kLengthMismatch;
+  std::vector<std::uint8_t> input, room;
+  try {
+    input.resize(kStreamInputBytes);
+    room.resize(static_cast<std::size_t>(std::min<std::uint64_t>(h.length, std::uint64_t{2} * history)));
+  } catch (const std::exception&) {
+    return JcalgError::kNoMemory;
+  }
+  Decoder d;
+  d.out = room.data();
+  d.cap = room.size();
+  d.limit = h.length;
+  d.summing = h.checksum != 0;
+  d.ip = input.data();
+  d.iend = input.data();
+  d.source = &in;
+  d.inBuf = &input;
+  d.sink = &out;
+  d.keep = history;
+  d.PullInput();
+  JcalgError err = DecodeCodes(d);
+  if (err != JcalgError::kNone) return err;
+  if (d.Produced() != h.length) return JcalgError::kLengthMismatch;
+  if (h.checksum != 0) {
+    d.FoldSum();
+    const std::uint32_t sum = d.Produced() < 4 ? 0 : ChecksumTail(d.sum, d.out, d.pos);
+    if (sum != h.checksum) return JcalgError::kChecksum;
+  }
+  if (!d.Slide()) return JcalgError::kStopped;
   return JcalgError::kNone;
 }
 

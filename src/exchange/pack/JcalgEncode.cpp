@@ -1,7 +1,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "exchange/pack/Jcalg.h"
 #include "exchange/pack/JcalgFormat.h"
@@ -66,10 +73,31 @@ struct Width {
 
 Width ChooseWidth(const std::uint8_t* p, std::size_t n) {
   if (n == 0) return {8, 0};
-  // Plain loops: the compiler turns these into vector code.
   std::uint8_t lo = 255, hi = 0;
-  for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, p[i]);
-  for (std::size_t i = 0; i < n; ++i) hi = std::max(hi, p[i]);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: this runs over every byte twice per stream, and
+  // the compiler's cheapest vectoriser leaves a loop of unknown length alone.
+  if (n >= 16) {
+    __m128i vlo = _mm_set1_epi8(static_cast<char>(-1)), vhi = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      vlo = _mm_min_epu8(vlo, v);
+      vhi = _mm_max_epu8(vhi, v);
+    }
+    alignas(16) std::uint8_t los[16], his[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(los), vlo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(his), vhi);
+    for (int k = 0; k < 16; ++k) {
+      lo = std::min(lo, los[k]);
+      hi = std::max(hi, his[k]);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    lo = std::min(lo, p[i]);
+    hi = std::max(hi, p[i]);
+  }
   const int spread = hi - lo;
   if (spread >= 1 && spread <= 127) return {7, lo};
   return {8, 0};
@@ -134,17 +162,36 @@ class BitWriter {
 // of positions, carrying the last offset along each path), and writes the codes
 // as the parse goes. Nothing grows with the source: the search structures and
 // the block follow the window.
+// What one piece of a stream leaves to the next: the writer's last offset,
+// offset bits and literal width.
+struct EncoderCarry {
+  std::uint32_t rep = 1;
+  unsigned k = 8;
+  Width width{8, 0};
+  bool haveWidth = false;
+};
+
 class Encoder {
  public:
-  Encoder(std::span<const std::uint8_t> src, std::uint32_t window, std::vector<std::uint8_t>& out,
-          std::size_t limit)
+  // Codes src from `start` on; the bytes before it are history that phrases may
+  // reach back into (a stream coded in pieces), and `carry` what the piece
+  // before left.
+  Encoder(std::span<const std::uint8_t> src, std::size_t start, std::uint32_t window, BitWriter& w,
+          const EncoderCarry& carry)
       : s_(src.data()),
         n_(src.size()),
+        start_(start),
         window_(window),
         effort_(EffortFor(window)),
         chains_(s_, n_, window, effort_.depth, effort_.niceLength),
         tree_(s_, n_, window, effort_.depth, effort_.niceLength),
-        w_(out, limit) {}
+        w_(w),
+        p_(start),
+        rep_(carry.rep),
+        k_(carry.k),
+        width_(carry.width),
+        haveWidth_(carry.haveWidth),
+        nextChoice_(start) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
@@ -157,8 +204,32 @@ class Encoder {
     node_.resize(std::min(block_, n_) + 1);
   }
 
-  // False when the stream outgrew its limit.
-  bool Run();
+  // False when the stream outgrew its limit. The last piece ends the stream.
+  bool Run(bool last);
+  EncoderCarry Carry() const { return {rep_, k_, width_, haveWidth_}; }
+
+  // A parse's choices, in order: `singles` bytes one by one, then a phrase
+  // (none when len is 0). Offsets are distances, so the choices of a parse
+  // over one part of a block can be written by another Encoder over it all.
+  struct Token {
+    std::uint32_t singles;
+    std::uint32_t len;
+    std::uint32_t off;
+  };
+  // Parse only (greedy levels): Run records the choices instead of writing.
+  void RecordInto(std::vector<Token>* tokens) { tokens_ = tokens; }
+  // Writes what a parse recorded, from where the writing stands.
+  void Replay(const std::vector<Token>& tokens) {
+    if (!started_) ChooseWidthAt();
+    started_ = true;
+    for (const Token& t : tokens) Emit(t.singles, t.len, t.off);
+  }
+  // After the last Replay: the end code. True when the stream is whole.
+  bool EndStream() {
+    w_.Put(0, 12);
+    w_.Finish();
+    return !w_.over() && p_ == n_;
+  }
 
  private:
   struct Node {
@@ -214,6 +285,15 @@ class Encoder {
     return (off != 0 || s_[i] == 0) ? 7 : litBits;
   }
 
+  void Emit(std::size_t singles, std::uint32_t len, std::uint32_t off) {
+    if (tokens_ != nullptr) {
+      tokens_->push_back({static_cast<std::uint32_t>(singles), len, off});
+      return;
+    }
+    PutSingles(singles);
+    if (len > 0) PutPhrase(len, off);
+  }
+
   void ParseBlock(std::size_t pos, std::uint32_t& rep, std::size_t& advanced);
   void ParseLazy();
 
@@ -232,6 +312,7 @@ class Encoder {
 
   const std::uint8_t* s_;
   std::size_t n_;
+  std::size_t start_;
   std::uint32_t window_;
   Effort effort_;
   // Only the one the parse uses gets its memory.
@@ -249,13 +330,15 @@ class Encoder {
   };
   WidthMemo widthMemo_[kWidthMemo];
 
-  BitWriter w_;
-  std::size_t p_ = 0;  // next source byte to write
-  std::uint32_t rep_ = 1;
-  unsigned k_ = 8;
-  Width width_{8, 0};
-  bool haveWidth_ = false;
-  std::size_t nextChoice_ = 0;
+  BitWriter& w_;
+  std::size_t p_;  // next source byte to write
+  std::uint32_t rep_;
+  unsigned k_;
+  Width width_;
+  bool haveWidth_;
+  std::size_t nextChoice_;
+  std::vector<Token>* tokens_ = nullptr;
+  bool started_ = false;
 };
 
 // One block of the parse: prices for every position of the block, then the
@@ -476,10 +559,10 @@ Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
 // Greedy by bits saved, with one step of lookahead: a better phrase starting at
 // the next byte wins over the one at hand.
 void Encoder::ParseLazy() {
-  std::uint32_t rep = 1;
-  std::size_t i = 0;
+  std::uint32_t rep = rep_;
+  std::size_t i = start_;
   std::size_t singles = 0;
-  Choice cur = n_ > 0 ? BestAt(0, rep) : Choice{};
+  Choice cur = i < n_ ? BestAt(i, rep) : Choice{};
   while (i < n_ && !w_.over()) {
     if (cur.gain <= (effort_.plainReading ? static_cast<std::int32_t>(LitBits(i)) + 2 : 0)) {
       ++singles;
@@ -496,21 +579,22 @@ void Encoder::ParseLazy() {
         continue;
       }
     }
-    PutSingles(singles);
+    Emit(singles, cur.len, cur.off);
     singles = 0;
-    PutPhrase(cur.len, cur.off);
     rep = cur.off;
     i += cur.len;
     if (i < n_) cur = BestAt(i, rep);
   }
-  PutSingles(singles);
+  Emit(singles, 0, 0);
 }
 
-bool Encoder::Run() {
+bool Encoder::Run(bool last) {
   ChooseWidthAt();  // every stream opens with a literal-width code
   if (effort_.optimal) {
-    std::uint32_t rep = 1;
-    for (std::size_t pos = 0; pos < n_ && !w_.over();) {
+    // The history is linked in as if it had been coded here.
+    for (std::size_t q = 0; q < start_; ++q) tree_.Skip(q);
+    std::uint32_t rep = rep_;
+    for (std::size_t pos = start_; pos < n_ && !w_.over();) {
       std::size_t advanced = 0;
       ParseBlock(pos, rep, advanced);
       pos += advanced;
@@ -518,8 +602,10 @@ bool Encoder::Run() {
   } else {
     ParseLazy();
   }
-  w_.Put(0, 12);  // end code
-  w_.Finish();
+  if (last) {
+    w_.Put(0, 12);  // end code
+    w_.Finish();
+  }
   return !w_.over() && p_ == n_;
 }
 
@@ -537,9 +623,10 @@ std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_
     out[1] = 'C';
     jcalg::StoreLe32(out.data() + 2, static_cast<std::uint32_t>(source.size()));
     jcalg::StoreLe32(out.data() + 6, JcalgChecksum(source));
-    Encoder enc(source, window, out, maxStreamBytes);
+    BitWriter writer(out, maxStreamBytes);
+    Encoder enc(source, 0, window, writer, EncoderCarry{});
     enc.Allocate();
-    if (!enc.Run()) return std::nullopt;
+    if (!enc.Run(true)) return std::nullopt;
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -549,6 +636,177 @@ std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_
 std::optional<std::vector<std::uint8_t>> JcalgEncode(std::span<const std::uint8_t> source,
                                                      std::uint32_t window) {
   return JcalgEncode(source, window, source.size());
+}
+
+}  // namespace lorvik
+
+namespace lorvik {
+
+struct JcalgStreamEncoder::State {
+  explicit State(std::uint32_t w) : window(w), writer(codes, SIZE_MAX) {}
+  ~State() {
+    if (coder.joinable()) coder.join();
+  }
+
+  // Codes buffer[history, end) with the history before it, on the coder's
+  // side: only one block is coded at a time, in order.
+  void Code(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
+    if (!EffortFor(window).optimal && buffer.size() - history >= kTwoCoreBytes &&
+        CodeInHalves(buffer, history, last))
+      return;
+    Encoder enc(std::span<const std::uint8_t>(buffer.data(), buffer.size()), history, window, writer, carry);
+    enc.Allocate();
+    enc.Run(last);
+    carry = enc.Carry();
+  }
+
+  // Two cores: the second part of the block is parsed on another thread, with
+  // the window before it as its history, while this one parses and writes the
+  // first; then the second part's choices are written. Only where the halves
+  // meet does a parse differ from one over the whole block (the second starts
+  // from the first offset a stream starts with), so the stream stays valid for
+  // every reader and within a fraction of a percent of one core's. False,
+  // with nothing coded, when no second thread can be had.
+  bool CodeInHalves(const std::vector<std::uint8_t>& buffer, std::size_t history, bool last) {
+    const std::size_t end = buffer.size();
+    using Token = Encoder::Token;
+    // This thread also writes both parts' codes (a seventh of the parsing),
+    // the other core also reads the records (a fifth): the parts are cut so
+    // that both cores carry about the same.
+    const std::size_t mid = history + (end - history) * kFirstPartPercent / 100;
+    const std::size_t dict = std::min<std::size_t>(window, mid);
+    std::vector<Token> first, second;
+    std::vector<std::uint8_t> scratchFirst, scratchSecond;
+    std::exception_ptr otherFailed;
+    std::thread other;
+    try {
+      other = std::thread([&] {
+        try {
+          BitWriter unused(scratchSecond, SIZE_MAX);
+          Encoder parse(std::span<const std::uint8_t>(buffer.data() + mid - dict, end - (mid - dict)), dict,
+                        window, unused, EncoderCarry{});
+          parse.Allocate();
+          parse.RecordInto(&second);
+          parse.Run(false);
+        } catch (...) {
+          otherFailed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    Encoder write(std::span<const std::uint8_t>(buffer.data(), end), history, window, writer, carry);
+    try {
+      BitWriter unused(scratchFirst, SIZE_MAX);
+      Encoder parse(std::span<const std::uint8_t>(buffer.data(), mid), history, window, unused, carry);
+      parse.Allocate();
+      parse.RecordInto(&first);
+      parse.Run(false);
+      write.Replay(first);
+    } catch (...) {
+      other.join();
+      throw;
+    }
+    other.join();
+    if (otherFailed) std::rethrow_exception(otherFailed);
+    write.Replay(second);
+    if (last) write.EndStream();
+    carry = write.Carry();
+    return true;
+  }
+
+  // Waits for the block being coded and takes its codes.
+  void Wait() {
+    if (coder.joinable()) coder.join();
+    if (failed) {
+      const std::exception_ptr e = failed;
+      failed = nullptr;
+      std::rethrow_exception(e);
+    }
+    if (ready.empty()) {
+      ready.swap(codes);
+    } else {
+      ready.insert(ready.end(), codes.begin(), codes.end());
+      codes.clear();
+    }
+  }
+
+  // The full block goes to the coder, which works on it while the caller
+  // fills the next one; that one starts with the window before it.
+  void HandOff() {
+    Wait();
+    coding.swap(filling);
+    codingHistory = fillingHistory;
+    const std::size_t keep = std::min<std::size_t>(window, coding.size());
+    filling.assign(coding.end() - static_cast<std::ptrdiff_t>(keep), coding.end());
+    fillingHistory = keep;
+    try {
+      coder = std::thread([this] {
+        try {
+          Code(coding, codingHistory, false);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      Code(coding, codingHistory, false);  // no thread to be had: here, then
+    }
+  }
+
+  static constexpr std::size_t kFirstPartPercent = 52;
+  // Blocks from this size on are parsed on two cores.
+  static constexpr std::size_t kTwoCoreBytes = std::size_t{1} << 20;
+
+  std::uint32_t window;
+  std::vector<std::uint8_t> filling;  // history, then bytes not yet coded
+  std::size_t fillingHistory = 0;
+  std::vector<std::uint8_t> coding;  // the block the coder works on
+  std::size_t codingHistory = 0;
+  std::thread coder;
+  std::exception_ptr failed;
+  std::vector<std::uint8_t> codes;  // the coder's output
+  std::vector<std::uint8_t> ready;  // codes handed to the caller
+  BitWriter writer;
+  EncoderCarry carry;
+  JcalgChecksumState sum;
+};
+
+JcalgStreamEncoder::JcalgStreamEncoder(std::uint32_t window) : state_(std::make_unique<State>(window)) {}
+JcalgStreamEncoder::~JcalgStreamEncoder() = default;
+
+void JcalgStreamEncoder::Add(std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  s.sum.Add(bytes);
+  while (!bytes.empty()) {
+    if (s.filling.capacity() < s.window + kBlockBytes) s.filling.reserve(s.window + kBlockBytes);
+    const std::size_t room = s.fillingHistory + kBlockBytes - s.filling.size();
+    const std::size_t take = std::min(room, bytes.size());
+    s.filling.insert(s.filling.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    bytes = bytes.subspan(take);
+    if (s.filling.size() == s.fillingHistory + kBlockBytes) s.HandOff();
+  }
+}
+
+void JcalgStreamEncoder::Finish() {
+  State& s = *state_;
+  s.Wait();
+  s.Code(s.filling, s.fillingHistory, true);
+  s.Wait();
+  std::vector<std::uint8_t>().swap(s.filling);
+  std::vector<std::uint8_t>().swap(s.coding);
+}
+
+std::vector<std::uint8_t>& JcalgStreamEncoder::Codes() { return state_->ready; }
+
+std::uint64_t JcalgStreamEncoder::SourceBytes() const { return state_->sum.Bytes(); }
+
+std::array<std::uint8_t, kJcalgHeaderBytes> JcalgStreamEncoder::Header() const {
+  std::array<std::uint8_t, kJcalgHeaderBytes> h{};
+  h[0] = 'J';
+  h[1] = 'C';
+  jcalg::StoreLe32(h.data() + 2, static_cast<std::uint32_t>(state_->sum.Bytes()));
+  jcalg::StoreLe32(h.data() + 6, state_->sum.Value());
+  return h;
 }
 
 }  // namespace lorvik

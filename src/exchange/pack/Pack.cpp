@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -64,6 +65,8 @@ PackFile::~PackFile() {
 }
 
 void PackFile::Discard() {
+  inEntry_ = false;
+  encoder_.reset();
   out_.Discard();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -93,7 +96,7 @@ bool PackFile::Refuse(int err) {
 }
 
 bool PackFile::AddData(std::string_view bytes, int level) {
-  if (mode_ != Mode::kWriting || writeFailed_) return false;
+  if (mode_ != Mode::kWriting || writeFailed_ || inEntry_) return false;
   if (bytes.empty()) return false;  // nothing to store, nothing spoilt
   if (bytes.size() > maxEntryBytes_) return Refuse(EFBIG);
   const std::span<const std::uint8_t> src(reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -132,6 +135,94 @@ bool PackFile::AddFile(const std::string& path, int level) {
   return AddData(data, level);
 }
 
+namespace {
+
+std::string_view Bytes(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
+
+std::array<std::uint8_t, 8> EntryHeader(std::uint32_t length, std::uint32_t stored) {
+  std::array<std::uint8_t, 8> h{};
+  jcalg::StoreLe32(h.data(), length);
+  jcalg::StoreLe32(h.data() + 4, stored);
+  return h;
+}
+
+}  // namespace
+
+bool PackFile::BeginEntry(int level, EntryForm form) {
+  if (mode_ != Mode::kWriting || writeFailed_ || inEntry_) return false;
+  try {
+    encoder_ = form == EntryForm::kPacked ? std::make_unique<JcalgStreamEncoder>(PackWindowForLevel(level)) : nullptr;
+  } catch (const std::exception&) {
+    return Refuse(ENOMEM);
+  }
+  entryStart_ = out_.Size();
+  entryBytes_ = 0;
+  inEntry_ = true;
+  // Room for the length fields (and the stream's header), filled in at the end.
+  const std::string placeholder(8 + (form == EntryForm::kPacked ? kJcalgHeaderBytes : 0), '\0');
+  return out_.Write(placeholder) || Refuse(out_.ErrorNumber());
+}
+
+bool PackFile::AddToEntry(std::string_view bytes) {
+  if (mode_ != Mode::kWriting || writeFailed_ || !inEntry_) return false;
+  if (bytes.size() > maxEntryBytes_ - entryBytes_) return Refuse(EFBIG);
+  entryBytes_ += bytes.size();
+  if (!encoder_) return out_.Write(bytes) || Refuse(out_.ErrorNumber());
+  try {
+    encoder_->Add(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  } catch (const std::exception&) {
+    return Refuse(ENOMEM);
+  }
+  std::vector<std::uint8_t>& codes = encoder_->Codes();
+  if (codes.empty()) return true;
+  const bool ok = out_.Write(Bytes(codes.data(), codes.size()));
+  codes.clear();
+  return ok || Refuse(out_.ErrorNumber());
+}
+
+EntryEnd PackFile::FinishEntry() {
+  if (mode_ != Mode::kWriting || writeFailed_ || !inEntry_) return EntryEnd::kFailed;
+  inEntry_ = false;
+  const auto length = static_cast<std::uint32_t>(entryBytes_);
+  if (entryBytes_ == 0) {
+    encoder_.reset();
+    return out_.TruncateTo(entryStart_) ? EntryEnd::kEmpty : (Refuse(out_.ErrorNumber()), EntryEnd::kFailed);
+  }
+  if (!encoder_) {
+    const auto h = EntryHeader(length, length);
+    if (out_.WriteAt(entryStart_, Bytes(h.data(), h.size()))) return EntryEnd::kWritten;
+    Refuse(out_.ErrorNumber());
+    return EntryEnd::kFailed;
+  }
+  try {
+    encoder_->Finish();
+  } catch (const std::exception&) {
+    encoder_.reset();
+    Refuse(ENOMEM);
+    return EntryEnd::kFailed;
+  }
+  const std::vector<std::uint8_t> codes = std::move(encoder_->Codes());
+  const auto stream = encoder_->Header();
+  encoder_.reset();
+  if (!codes.empty() && !out_.Write(Bytes(codes.data(), codes.size()))) {
+    Refuse(out_.ErrorNumber());
+    return EntryEnd::kFailed;
+  }
+  const std::uint64_t stored = out_.Size() - entryStart_ - 8;
+  // A stream as long as the data would read back as raw, so it must be shorter.
+  if (stored >= entryBytes_) {
+    if (out_.TruncateTo(entryStart_)) return EntryEnd::kNotShorter;
+    Refuse(out_.ErrorNumber());
+    return EntryEnd::kFailed;
+  }
+  const auto h = EntryHeader(length, static_cast<std::uint32_t>(stored));
+  if (out_.WriteAt(entryStart_, Bytes(h.data(), h.size())) &&
+      out_.WriteAt(entryStart_ + 8, Bytes(stream.data(), stream.size())))
+    return EntryEnd::kWritten;
+  Refuse(out_.ErrorNumber());
+  return EntryEnd::kFailed;
+}
+
 bool PackFile::Open(const std::string& path) {
   Close();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -154,6 +245,94 @@ bool PackFile::ReadAll(void* data, std::size_t n) {
 bool PackFile::Skip(std::uint64_t n) {
   if (::lseek(fd_, static_cast<off_t>(offset_ + n), SEEK_SET) < 0) return false;
   offset_ += n;
+  return true;
+}
+
+namespace {
+
+// The S bytes of an entry, read from the file as the decoder asks.
+class EntrySource : public JcalgSource {
+ public:
+  EntrySource(int fd, std::uint64_t left) : fd_(fd), left_(left) {}
+  std::size_t Read(std::uint8_t* to, std::size_t max) override {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(max, left_));
+    if (want == 0) return 0;
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd_, to, want); });
+    if (got <= 0) {
+      left_ = 0;
+      return 0;
+    }
+    left_ -= static_cast<std::uint64_t>(got);
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  int fd_;
+  std::uint64_t left_;
+};
+
+class EntrySink : public JcalgSink {
+ public:
+  explicit EntrySink(const std::function<bool(std::string_view)>& take) : take_(take) {}
+  bool Take(std::span<const std::uint8_t> bytes) override { return take_(Bytes(bytes.data(), bytes.size())); }
+
+ private:
+  const std::function<bool(std::string_view)>& take_;
+};
+
+constexpr std::size_t kRawSliceBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+EntryRead PackFile::ReadEntry(const std::function<bool(std::string_view)>& take) {
+  entrySize_ = -1;
+  if (mode_ != Mode::kReading) return EntryRead::kDamaged;
+  entry_.clear();
+  entry_.shrink_to_fit();
+  std::uint8_t header[8];
+  if (fileSize_ - offset_ < sizeof header || !ReadAll(header, sizeof header)) return EntryRead::kDamaged;
+  const std::uint32_t length = jcalg::LoadLe32(header);
+  const std::uint32_t stored = jcalg::LoadLe32(header + 4);
+  const std::uint64_t start = offset_;
+  if (stored > fileSize_ - offset_) {
+    Skip(fileSize_ - offset_);  // nothing after a cut-off entry can be trusted
+    return EntryRead::kDamaged;
+  }
+  entrySize_ = length;
+  EntryRead result = EntryRead::kRead;
+  if (stored == length) {
+    try {
+      std::string slice(std::min<std::size_t>(length, kRawSliceBytes), '\0');
+      for (std::uint64_t left = length; left > 0 && result == EntryRead::kRead;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, slice.size()));
+        if (!ReadFd(fd_, slice.data(), n)) result = EntryRead::kDamaged;
+        else if (!take(std::string_view(slice.data(), n))) result = EntryRead::kStopped;
+        left -= n;
+      }
+    } catch (const std::bad_alloc&) {
+      result = EntryRead::kDamaged;
+    }
+  } else {
+    EntrySource source(fd_, stored);
+    EntrySink sink(take);
+    const JcalgError err = JcalgDecodeStream(source, length, sink);
+    if (err == JcalgError::kStopped) result = EntryRead::kStopped;
+    else if (err != JcalgError::kNone) result = EntryRead::kDamaged;
+  }
+  // Past the entry, however much of it was read.
+  offset_ = start;
+  if (!Skip(stored)) result = EntryRead::kDamaged;
+  if (result == EntryRead::kDamaged) entrySize_ = -1;
+  return result;
+}
+
+bool PackFile::Rewind() {
+  if (mode_ != Mode::kReading) return false;
+  entry_.clear();
+  entry_.shrink_to_fit();
+  entrySize_ = -1;
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return false;
+  offset_ = 0;
   return true;
 }
 
@@ -207,6 +386,7 @@ bool PackFile::Close() {
     mode_ = Mode::kClosed;
     return true;
   }
+  if (inEntry_) Refuse(EIO);  // an entry left unfinished is not in the file
   const bool ok = !writeFailed_ && out_.Commit();
   if (!ok && !writeFailed_) writeErrno_ = out_.ErrorNumber();
   Discard();

@@ -32,7 +32,7 @@ void QtScreen::ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) {
         a->setData(e.item);
         a->setEnabled(e.enabled);
         const int item = e.item;
-        connect(a, &QAction::triggered, this, [this, item] { Post({EventKind::Menu, item, 0, {}}); });
+        connect(a, &QAction::triggered, this, [this, item] { Post({EventKind::Menu, item, PlainClick, {}}); });
         break;
       }
       case PopupEntryKind::Separator: stack.back()->addSeparator(); break;

@@ -85,6 +85,7 @@ class QtScreen : public QObject, public Screen {
   int ListCurrentRow(int gadget) override;
   int ListSelectedRow(int gadget) override;
   void ListHighlightRow(int gadget, int row) override;
+  void ListSetCurrentRow(int gadget, int row) override;
   void ListScrollRowToTop(int gadget, int row) override;
   void ListSetColours(int gadget, Rgb background, Rgb text) override;
   void ListReorder(int gadget, const std::vector<int>& order) override;
@@ -110,6 +111,7 @@ class QtScreen : public QObject, public Screen {
   void SetProgressBar(int value) override;
   void CloseProgressWindow(int window, bool wait) override;
   void PumpEvents() override;
+  bool ProgressCancelled() override;
 
   // ---- References, value lists and the editor popup (ValueListWindow.cpp,
   // EditorPopup.cpp) ---------------------------------------------------------

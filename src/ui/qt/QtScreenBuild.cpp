@@ -29,7 +29,7 @@ using namespace lorvik::qt;
 void QtScreen::BuildMainWindow(const std::string& caption) {
   auto* frame = new MainFrame;
   main_ = frame;
-  frame->onClose = [this] { Post({EventKind::Close, 0, 0, {}}); };
+  frame->onClose = [this] { Post({EventKind::Close, 0, PlainClick, {}}); };
   frame->setObjectName("MainWindow");
   frame->setWindowTitle(ToQt(caption));
   frame->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -161,7 +161,7 @@ QWidget* QtScreen::BuildList(const GadgetSpec& gadget, QWidget* parent) {
   h->resizeSection(0, ScaledLength(idWidth, scale_));
 
   connect(h, &QHeaderView::sectionClicked, this,
-          [this](int logical) { Post({EventKind::HeaderClick, logical, 0, {}}); });
+          [this](int logical) { Post({EventKind::HeaderClick, logical, PlainClick, {}}); });
   connect(v, &QTreeView::doubleClicked, this, [this, number](const QModelIndex& index) {
     if (index.isValid()) Post({EventKind::Gadget, number, DoubleClick, {}});
   });
@@ -286,7 +286,7 @@ QAction* QtScreen::AddItem(QMenu* menu, int item, const char* text) {
   QAction* a = menu->addAction(ToQt(text));
   a->setData(item);
   if (item == MenuWarnings || item == MenuPbMode || (item >= MenuViewer && item <= MenuHtml)) a->setCheckable(true);
-  connect(a, &QAction::triggered, this, [this, item] { Post({EventKind::Menu, item, 0, {}}); });
+  connect(a, &QAction::triggered, this, [this, item] { Post({EventKind::Menu, item, PlainClick, {}}); });
   actions_.emplace(item, a);
   return a;
 }

@@ -213,6 +213,7 @@ void QtScreen::OpenProgressWindow(const std::string& title, int steps) {
   Register(ProgressTextGadget, progress_->text);
   Register(ProgressBarGadget, progress_->bar);
   Register(ProgressCloseButton, progress_->button);
+  Register(ProgressCancelButton, progress_->cancel);
   QRect over = main_ && main_->isVisible() ? main_->frameGeometry()
                : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                   : QRect(0, 0, 800, 600);
@@ -244,13 +245,15 @@ void QtScreen::CloseProgressWindow(int window, bool wait) {
     if (wait) {
       ModalScope modal(*this);
       QEventLoop loop;
+      progress_->cancel->setEnabled(false);  // the work is over: nothing left to stop
       progress_->button->setEnabled(true);
       progress_->button->setDefault(true);
       progress_->button->setFocus();
       connect(progress_->button, &QPushButton::clicked, &loop, &QEventLoop::quit);
       loop.exec();
     }
-    for (int g : {ProgressFrame, ProgressTextGadget, ProgressBarGadget, ProgressCloseButton}) Unregister(g);
+    for (int g : {ProgressFrame, ProgressTextGadget, ProgressBarGadget, ProgressCloseButton, ProgressCancelButton})
+      Unregister(g);
     progress_->closable = true;
     progress_->close();
     progress_.reset();
@@ -260,6 +263,8 @@ void QtScreen::CloseProgressWindow(int window, bool wait) {
     if (main_->isVisible()) main_->activateWindow();
   }
 }
+
+bool QtScreen::ProgressCancelled() { return progress_ && progress_->cancelled; }
 
 void QtScreen::PumpEvents() {
   ModalScope modal(*this);

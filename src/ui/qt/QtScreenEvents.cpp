@@ -66,11 +66,11 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
       if (ListState* l = List(gadget)) {
         if (l->view->selectionModel()->currentIndex().isValid()) Post({EventKind::Gadget, gadget, DoubleClick, {}});
       } else {
-        Post({EventKind::Key, KeyEnter, 0, {}});
+        Post({EventKind::Key, KeyEnter, PlainClick, {}});
       }
     } else if (key->key() == Qt::Key_Minus && !(key->modifiers() & Qt::KeypadModifier)) {
       // Queued: the field inserts the minus first, the program sees it after.
-      Post({EventKind::Key, KeyMinus, 0, {}});
+      Post({EventKind::Key, KeyMinus, PlainClick, {}});
     }
     return false;
   }
@@ -81,7 +81,7 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event == lastRightRelease_ && m->timestamp() == lastRightStamp_) return false;  // propagated copy
     lastRightRelease_ = event;
     lastRightStamp_ = m->timestamp();
-    Post({EventKind::RightRelease, 0, 0, {}});
+    Post({EventKind::RightRelease, 0, PlainClick, {}});
     return false;
   }
   if (type == QEvent::MouseButtonDblClick) {
@@ -91,7 +91,7 @@ bool QtScreen::eventFilter(QObject* watched, QEvent* event) {
       auto* e = qobject_cast<QTextEdit*>(GadgetWidget(g));
       if (!e || watched != e->viewport()) continue;
       const QString link = LinkAt(e, m->position().toPoint());
-      if (!link.isEmpty()) Post({EventKind::LinkActivated, 0, 0, FromQt(link)});
+      if (!link.isEmpty()) Post({EventKind::LinkActivated, 0, PlainClick, FromQt(link)});
     }
     return false;
   }

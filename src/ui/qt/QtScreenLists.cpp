@@ -127,6 +127,13 @@ void QtScreen::ListHighlightRow(int gadget, int row) {
   sel->select(l->model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void QtScreen::ListSetCurrentRow(int gadget, int row) {
+  ListState* l = List(gadget);
+  if (!l || l->model->InBulk() || row < 0 || row >= l->model->Count()) return;
+  l->view->selectionModel()->setCurrentIndex(l->model->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void QtScreen::ListScrollRowToTop(int gadget, int row) {
   ListState* l = List(gadget);
   if (!l) return;

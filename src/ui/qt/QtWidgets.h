@@ -3,6 +3,7 @@
 // read them; shared by the files that make up QtScreen.
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -135,9 +136,17 @@ class ProgressWindow : public QWidget {
     bar->setObjectName("ProgressBar");
     bar->setTextVisible(false);
     layout.Place(bar, 20, 60, 260, 20);
+    // Long work can be stopped while it runs; the close button waits for the end.
+    cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel->setObjectName("ProgressCancelButton");
+    layout.Place(cancel, 20, 100, 125, 30);
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] {
+      cancelled = true;
+      cancel->setEnabled(false);
+    });
     button = new QPushButton(QStringLiteral("Fenster schliessen"), this);
     button->setObjectName("ProgressCloseButton");
-    layout.Place(button, 20, 100, 260, 30);
+    layout.Place(button, 155, 100, 125, 30);
     button->setEnabled(false);
   }
   void SetSteps(int steps) {
@@ -151,10 +160,17 @@ class ProgressWindow : public QWidget {
   QLabel* text;
   QProgressBar* bar;
   QPushButton* button;
+  QPushButton* cancel;
   int max = 0;
   bool closable = false;
+  bool cancelled = false;
 
  protected:
+  // Escape is "Abbrechen" while the work runs.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape && cancel->isEnabled()) cancel->click();
+    else QWidget::keyPressEvent(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     if (closable) e->accept();
     else e->ignore();

@@ -1,0 +1,21 @@
+#include "context/RecordField.h"
+
+namespace lorvik {
+
+std::optional<RecordField> FieldOfComboCaption(const std::string& caption) {
+  for (const RecordFieldSpec& f : kRecordFieldTable)
+    if (f.comboCaption && caption == f.comboCaption) return f.field;
+  return std::nullopt;
+}
+
+int ComboIndexOf(RecordField field) {
+  int index = 0;
+  for (const RecordFieldSpec& f : kRecordFieldTable) {
+    if (!f.comboCaption) continue;
+    if (f.field == field) return index;
+    ++index;
+  }
+  return -1;
+}
+
+}  // namespace lorvik
