@@ -43,14 +43,9 @@ void RecordListModel::Clear() {
 
 RecordListModel::Row RecordListModel::AddCells(std::span<const std::string_view> cells, ListImage image) {
   const Row row{cells_.size(), static_cast<uint32_t>(cells.size()), image};
-  size_t at = text_.size(), total = 0;
-  for (std::string_view c : cells) total += c.size();
-  text_.resize(at + total);  // one growth per row, not one per cell
-  char* out = text_.data();
   for (std::string_view c : cells) {
-    cells_.push_back({at, c.size()});
-    if (!c.empty()) std::memcpy(out + at, c.data(), c.size());
-    at += c.size();
+    cells_.push_back({text_.size(), c.size()});
+    text_.append(c);
   }
   return row;
 }
