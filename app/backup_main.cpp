@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "context/Settings.h"
 #include "exchange/BackupCore.h"
 #include "exchange/SafeFile.h"
 #include "exchange/SafetyCopy.h"
@@ -250,7 +251,9 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     }
     if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
   }
-  RecordImporter importer(db, clock, progress);
+  // The versions kept of each replaced record follow the program's own setting.
+  ConsolePlatform settingsPlatform;
+  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
   bool kept;
   {
     Database::Batch batch(db);
@@ -322,6 +325,7 @@ int main(int argc, char** argv) {
   Database db(&errors);
   if (db.Open(dbFile) != OpenOutcome::Existing) return kFailed;
   EnsureLookupIndexes(db);
+  EnsureHistoryTable(db);
   const int code = o.command == "export" ? Export(db, o.file)
                                          : Import(db, programFolder, o);
   db.Close();

@@ -113,6 +113,10 @@ class QuietScreen : public Screen {
 
   // --- Record sheet viewer (window 2) ---
   void RunSheetViewer(const std::string&, const std::string&, const FontSpec&) override {}
+  int RunVersionWindow(const std::string&, const std::vector<std::string>&, const std::vector<VersionEntry>&,
+                       const FontSpec&) override {
+    return -1;
+  }
 
   int rows = 0;
   std::vector<std::string> ids;

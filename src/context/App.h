@@ -62,6 +62,9 @@ struct AppState {
   // The six record fields as the editor held them when its record was loaded,
   // prepared new or last saved (records/EditorChanges).
   std::array<std::string, 6> editorSnapshot;
+  // The ID of the record whose earlier version the editor holds ("In den
+  // Editor laden"); its save keeps the current record as a restore.
+  std::string restoredVersionOf;
   // Sheet files this run wrote (file-system paths), removed when it ends.
   std::vector<std::string> sheetFiles;
 };

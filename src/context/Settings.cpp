@@ -1,5 +1,6 @@
 #include "context/Settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -12,7 +13,8 @@ void WriteSetting(SettingsStore& store, Setting id, const std::string& text) {
 void WriteDefaultSettings(SettingsStore& store) {
   // The order of the writes is part of the program's behaviour towards the store.
   static constexpr Setting kOrder[] = {Setting::Hinweis,  Setting::Druck, Setting::SchriftA, Setting::SchriftD,
-                                       Setting::SchriftS, Setting::SizeA, Setting::SizeD,    Setting::SizeS};
+                                       Setting::SchriftS, Setting::SizeA, Setting::SizeD,    Setting::SizeS,
+                                       Setting::HistoryDepth};
   for (Setting id : kOrder) WriteSetting(store, id, SettingEntry(id).byDefault);
 }
 
@@ -37,6 +39,10 @@ ProgramSettings ReadProgramSettings(SettingsStore& store) {
   // Any other number is the viewer.
   for (const StoredSheetTarget& t : kStoredSheetTargets)
     if (t.stored == sheetTarget) s.sheetTarget = t.target;
+  // A missing value (an older store) reads as an error text, not as "off".
+  const std::string depth = store.ReadText(kLorvikKey, SettingName(Setting::HistoryDepth));
+  if (depth != kOpenKeyError && depth != kReadKeyError)
+    s.historyDepth = static_cast<int>(std::clamp(ParseSettingNumber(depth), 0L, 1000000L));
   return s;
 }
 

@@ -11,7 +11,7 @@ namespace lorvik {
 // The program's settings by name: one table gives each its value name in the
 // store and its default, and the defaults, the reads and the menu toggles are
 // made from it.
-enum class Setting { Hinweis, Druck, PBMode, SchriftA, SizeA, SchriftD, SizeD, SchriftS, SizeS };
+enum class Setting { Hinweis, Druck, PBMode, SchriftA, SizeA, SchriftD, SizeD, SchriftS, SizeS, HistoryDepth };
 
 struct SettingSpec {
   Setting id;
@@ -19,13 +19,16 @@ struct SettingSpec {
   const char* byDefault;  // nullptr: the defaults leave it alone
 };
 
+// Versions of each record the history keeps unless the user says otherwise.
+inline constexpr int kDefaultHistoryDepth = 20;
+
 // In the order the program reads them at start-up.
 inline constexpr SettingSpec kSettings[] = {
     {Setting::Hinweis, "Hinweis", "1"},          {Setting::Druck, "Druck", "0"},
     {Setting::PBMode, "PBMode", nullptr},        {Setting::SchriftA, "Schrift_A", "Tahoma"},
     {Setting::SizeA, "Size_A", "8"},             {Setting::SchriftD, "Schrift_D", "Courier New"},
     {Setting::SizeD, "Size_D", "9"},             {Setting::SchriftS, "Schrift_S", "Courier New"},
-    {Setting::SizeS, "Size_S", "9"},
+    {Setting::SizeS, "Size_S", "9"},           {Setting::HistoryDepth, "HistoryDepth", "20"},
 };
 
 constexpr const SettingSpec& SettingEntry(Setting id) {
@@ -58,6 +61,9 @@ struct ProgramSettings {
   FontSpec generalFont;   // "Schrift_A" / "Size_A"
   FontSpec synopsisFont;  // "Schrift_S" / "Size_S"
   FontSpec documentFont;  // "Schrift_D" / "Size_D"
+  // Versions kept of each record; 0: the history is off. A store without the
+  // value keeps the default.
+  int historyDepth = kDefaultHistoryDepth;
 };
 
 // A font is two settings: its face and its size.

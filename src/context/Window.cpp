@@ -117,6 +117,7 @@ constexpr MenuEntry kRecordPopup[] = {
     {M::Separator, 0, ""},
     {M::Item, PopupOpenLink, "Dokument-Link \xF6" "ffnen"},
     {M::Item, PopupReferencesHere, "Verweise hierher"},
+    {M::Item, PopupVersions, "Fr\xFChere Fassungen\x85"},
 };
 
 constexpr ListColumnSpec kColumns[] = {{"ID", 90}, {"Titel", 260}, {"Autoren", 170}, {"Lfn", 40}};

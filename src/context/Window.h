@@ -70,6 +70,11 @@ enum AuxGadget : int {
   // The record sheet viewer (window 2).
   ViewerText = 60,
   ViewerPrintButton = 61,
+  // The earlier versions of a record (window 6).
+  VersionList = 100,
+  VersionSheet = 101,
+  LoadVersionButton = 102,
+  CloseVersionsButton = 103,
 };
 
 enum class GadgetKind { GroupBox, Label, Tree, List, PictureButton, PushButton, ComboBox, TextField, Option, RichEditor };
@@ -138,6 +143,7 @@ enum MenuItem : int {
   PopupDelete = 52,
   PopupOpenLink = 53,
   PopupReferencesHere = 54,  // the records whose text refers to the selected one
+  PopupVersions = 55,        // the earlier versions of the selected record
   // The content editor's popup.
   EditorHeading = 30,
   EditorShowSheet = 31,

@@ -111,7 +111,7 @@ ImportEnd RunImport(App& app, const std::string& source, std::int64_t steps,
     case SafetyCopyStep::Cancelled: return {0, true};
   }
   ScreenObserver rows(app, false, steps);
-  RecordImporter importer(app.db, app.clock, rows);
+  RecordImporter importer(app.db, app.clock, rows, app.state.settings.historyDepth);
   bool kept = false;
   {
     Database::Batch batch(app.db);
@@ -233,7 +233,7 @@ void ImportRecords(App& app) {
 
 ImportRowResult ImportRow(App& app, std::string_view text, char separator) {
   ScreenObserver observer(app, false);
-  RecordImporter importer(app.db, app.clock, observer);
+  RecordImporter importer(app.db, app.clock, observer, app.state.settings.historyDepth);
   const RowOutcome outcome = importer.ImportRow(text, separator);
   return {outcome == RowOutcome::Stop, outcome == RowOutcome::Stored};
 }

@@ -247,7 +247,7 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
     return observer_.RowRefused(InvalidIdText(id)) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
   const int rc = StoreRecord(db_, clock_, id, std::string(f[2]), std::string(f[5]), std::string(f[4]),
-                             std::string(f[1]), std::string(f[3]), "", "");
+                             std::string(f[1]), std::string(f[3]), "", "", {VersionReason::Import, historyDepth_});
   if (rc != 0) {
     ++refused_;
     // The engine took the whole import back: no later row could be kept, and

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/Settings.h"
 #include "exchange/BackupFormat.h"
 #include "exchange/pack/Pack.h"
 #include "records/Progress.h"
@@ -56,11 +57,13 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
 enum class RowOutcome { Stored, Skipped, Stop };
 
 // One import: rows are checked and stored one by one through the record
-// store; the caller owns the transaction around them.
+// store; the caller owns the transaction around them. A record that a row
+// replaces keeps its former texts as a version ("Import"), at most
+// `historyDepth` of them (0: none).
 class RecordImporter {
  public:
-  RecordImporter(Database& db, Clock& clock, BackupObserver& observer)
-      : db_(db), clock_(clock), observer_(observer) {}
+  RecordImporter(Database& db, Clock& clock, BackupObserver& observer, int historyDepth = kDefaultHistoryDepth)
+      : db_(db), clock_(clock), observer_(observer), historyDepth_(historyDepth) {}
   // A record text (LVX: fields split at 0x04; CSV: at the user's separator).
   RowOutcome ImportRow(std::string_view text, char separator);
   std::int64_t Stored() const { return stored_; }
@@ -88,6 +91,7 @@ class RecordImporter {
   Database& db_;
   Clock& clock_;
   BackupObserver& observer_;
+  int historyDepth_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
   std::string pending_;  // the start of a record cut by the end of a slice

@@ -168,6 +168,13 @@ std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target
   return sheet;
 }
 
+std::string TextSheetOf(const std::array<std::string, 6>& fields) {
+  std::string sheet = TextSheetTemplate();
+  for (const auto& [placeholder, field] : kPlaceholders)
+    sheet = ReplaceAll(sheet, placeholder, fields[static_cast<size_t>(RecordQueryColumn(field))]);
+  return sheet;
+}
+
 std::string SheetFilePath(App& app, const std::string& id, SheetTarget target) {
   // The name stays inside the temporary folder: no folder separator, no NUL.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) return {};

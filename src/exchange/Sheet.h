@@ -2,6 +2,7 @@
 // Record sheets: one stored record filled into a fixed text or HTML template
 // and delivered to the built-in viewer, a text file, an HTML file for the
 // browser (the way to print a record) or the clipboard.
+#include <array>
 #include <string>
 
 #include "context/App.h"
@@ -24,6 +25,9 @@ const std::string& HtmlSheetTemplate();
 // The filled sheet for a target, with no delivery; the bare template when the
 // record does not exist.
 std::string BuildRecordSheet(App& app, const std::string& id, SheetTarget target);
+// The text sheet of record fields not read from the table (an earlier version),
+// in the order of the record query: ID, keywords, title, authors, sources, text.
+std::string TextSheetOf(const std::array<std::string, 6>& fields);
 // The sheet file's full path in the temporary folder; empty when the ID cannot
 // be part of a file name there (it would leave the folder).
 std::string SheetFilePath(App& app, const std::string& id, SheetTarget target);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "records/History.h"
 #include "storage/Database.h"
 
 namespace lorvik {
@@ -44,6 +45,9 @@ BulkOutcome PurgeMarkedRecords(Database& db, PurgeProgress& progress) {
   BulkOutcome outcome;
   progress.StageBegins(kPurgeMarksLabel);
   Database::Batch batch(db);
+  // The versions of the purged records go with them; the purge's safety copy
+  // holds the records themselves.
+  if (DropVersionsOfMarkedRecords(db) != 0) return outcome;  // reported; the batch keeps nothing
   outcome.count = ChangedRows(db, "DELETE FROM " + std::string(kTableBase) + " WHERE DEL = 1");
   outcome.cancelled = progress.StageDone(1) == Proceed::Stop;
   for (const PurgeStage& p : kPurgeStages) {

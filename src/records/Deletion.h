@@ -52,7 +52,7 @@ class PurgeProgress {
   virtual Proceed StageDone(int step) = 0;
 };
 
-// Marked records and orphaned lookup rows go in one transaction; `count` is the
+// Marked records, their versions and orphaned lookup rows go in one transaction; `count` is the
 // number of statements that removed something (records and lookup rows). A
 // purge stopped by its progress keeps nothing.
 BulkOutcome PurgeMarkedRecords(Database& db, PurgeProgress& progress);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "context/Window.h"
+#include "records/Record.h"
 #include "records/Renumbering.h"
 #include "records/ShownProgress.h"
 #include "storage/TextRules.h"
@@ -135,7 +136,8 @@ void RunIdFormatting(App& app) {
   s.SetProgressText(text);
   for (int i = 1; i <= n; ++i) s.SetProgressBar(i);  // the old IDs are in hand
   ShownProgress shown(s, n);
-  const RenumberOutcome outcome = ApplyRenumbering(db, plan, shown.AsStep());
+  const RenumberOutcome outcome = ApplyRenumbering(db, plan, shown.AsStep(),
+                                                   {app.state.settings.historyDepth, RecordTimestamp(app.clock)});
   // Committed before the final wait, so nothing hangs on the user's click; a
   // failure has been reported and the list below shows what the file holds.
   if (outcome.cancelled)

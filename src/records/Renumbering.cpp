@@ -1,6 +1,7 @@
 #include "records/Renumbering.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "records/IdNumbering.h"
 #include "storage/Database.h"
@@ -18,6 +19,38 @@ int MoveReferences(Database& db, const IdRenames& renamed) {
     return n > 0;
   });
   return db.LastResultCode() == 0 ? moved : -1;
+}
+
+// A renamed record's versions follow it to its new ID, and its state before
+// the renaming becomes one more. False after a reported failure.
+bool CarryVersions(Database& db, const std::string& old, const std::string& fresh, const RenumberHistory& history) {
+  if (MoveVersions(db, old, fresh) != 0) return false;
+  if (history.depth <= 0) return true;
+  return KeepVersion(db, fresh, fresh, VersionReason::Renumbering, history.replacedAt) == 0 &&
+         PruneVersions(db, fresh, history.depth) == 0;
+}
+
+// The records whose references are about to point elsewhere keep their texts
+// as versions first; the renamed ones have theirs already. False after a
+// reported failure.
+bool KeepReferencingVersions(Database& db, const IdRenames& renamed, const RenumberHistory& history) {
+  if (renamed.empty() || history.depth <= 0) return true;
+  const int n = db.Query("SELECT ID, SYNOPSIS FROM " + std::string(kTableBase) + " WHERE instr(SYNOPSIS, ?) > 0",
+                         {std::string(kReferenceMark)});
+  if (db.LastResultCode() != 0) return false;
+  std::unordered_set<std::string> renamedNow;
+  for (const auto& entry : renamed) renamedNow.insert(entry.second);
+  std::vector<std::string> changing;
+  for (int row = 1; row <= n; ++row) {
+    std::string id(db.CellView(row, 0));
+    if (!renamedNow.count(id) && CountRenamedReferences(db.CellView(row, 1), renamed) > 0)
+      changing.push_back(std::move(id));
+  }
+  for (const std::string& id : changing)
+    if (KeepVersion(db, id, id, VersionReason::Renumbering, history.replacedAt) != 0 ||
+        PruneVersions(db, id, history.depth) != 0)
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -56,7 +89,8 @@ int CountReferencesTo(Database& db, const IdRenames& renames) {
   return count;
 }
 
-RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step) {
+RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step,
+                                 const RenumberHistory& history) {
   RenumberOutcome outcome;
   IdRenames renamed;
   Database::Batch batch(db);
@@ -75,6 +109,7 @@ RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const P
       db.Exec(update, {fresh, old});
       if (db.LastResultCode() == 0 && db.LastCount() == 1) {
         renamed.emplace(old, fresh);
+        if (!CarryVersions(db, old, fresh, history)) return {};  // the batch takes everything back
       } else if (db.BatchLost()) {
         break;  // the engine took the whole transaction back: nothing more can be kept
       }
@@ -82,9 +117,11 @@ RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const P
   } catch (const EndProgramRequested&) {
     // The user ends the program and the records renamed so far stay renamed:
     // their references go with them, so no link is left pointing elsewhere.
+    KeepReferencingVersions(db, renamed, history);
     MoveReferences(db, renamed);
     throw;
   }
+  if (!db.BatchLost() && !KeepReferencingVersions(db, renamed, history)) return {};
   outcome.renamed = static_cast<int>(renamed.size());
   outcome.referencesUpdated = std::max(0, MoveReferences(db, renamed));
   outcome.kept = batch.Commit();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/History.h"
 #include "records/IdNumbering.h"
 #include "records/Progress.h"
 #include "records/ReferenceTokens.h"
@@ -34,12 +35,22 @@ struct RenumberOutcome {
   bool cancelled = false;      // stopped by the user: no ID changed
 };
 
+// How a renumbering keeps the versions of the records it changes.
+struct RenumberHistory {
+  int depth = kDefaultHistoryDepth;
+  std::string replacedAt;  // YYYYMMDD-hhmmss
+};
+
 // Renames the records of the plan in one transaction and points every reference
-// to a renamed record at its new ID. A new ID that another record still holds is
+// to a renamed record at its new ID. Each renamed record, and each record whose
+// references change, keeps its former state as a version; the versions of a
+// renamed record go with it to its new ID. A failed version write takes the
+// whole renumbering back. A new ID that another record still holds is
 // refused by the engine (reported), and that record and its references keep the
 // old ID. `step` is called with 1..n as the records are done; Stop there takes
 // the whole renumbering back. When the user ends the program from an error
 // report, what was renamed keeps its references too.
-RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step = {});
+RenumberOutcome ApplyRenumbering(Database& db, const RenumberPlan& plan, const ProgressStep& step = {},
+                                 const RenumberHistory& history = {});
 
 }  // namespace lorvik

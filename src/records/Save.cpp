@@ -60,12 +60,15 @@ void SaveRecord(App& app, const std::string& id) {
                             s.GetText(KeywordsEditor),
                             s.GetText(SourcesEditor),
                             s.GetText(ContentEditor)};
-  const StoreOutcome outcome = SaveRecordFields(db, app.clock, fields);
+  const VersionReason reason =
+      app.state.restoredVersionOf == id ? VersionReason::Restore : VersionReason::Save;
+  const StoreOutcome outcome = SaveRecordFields(db, app.clock, fields, {reason, app.state.settings.historyDepth});
   if (!outcome.Stored()) {
     app.Message("Fehler beim Daten sichern:" + db.Message(), MbIconWarning | MbOk);
     return;
   }
   RememberEditorRecord(app);
+  app.state.restoredVersionOf.clear();
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(outcome.timestamp));
   app.ListRecordStored(id, outcome.authorAdded);

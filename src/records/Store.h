@@ -5,6 +5,8 @@
 // (records/Save.h); the backup import stores through here as well.
 #include <string>
 
+#include "records/History.h"
+
 namespace lorvik {
 
 class Clock;
@@ -26,12 +28,17 @@ struct StoreOutcome {
 
 // True when a live record has exactly this ID.
 bool LiveRecordExists(Database& db, const std::string& id);
-// Stores the fields under their ID. A record it replaces keeps its structure and
-// document link, which the editor has no fields for.
-StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& fields);
-// Returns the query layer's result code (0 = stored).
+// Stores the fields under their ID, in one transaction with the version of the
+// record it replaces (when its texts change). A record it replaces keeps its
+// structure and document link, which the editor has no fields for.
+StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& fields,
+                              const HistoryRule& history = {VersionReason::Save});
+// Stores one record with the version of the record it replaces; the caller
+// owns the transaction around both. Returns the query layer's result code
+// (0 = stored); after a failure neither the record nor a version is changed.
 int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::string& title,
                 const std::string& synopsis, const std::string& sources, const std::string& keywords,
-                const std::string& authors, const std::string& structure, const std::string& link);
+                const std::string& authors, const std::string& structure, const std::string& link,
+                const HistoryRule& history = {VersionReason::Import});
 
 }  // namespace lorvik

@@ -6,6 +6,7 @@
 #include "exchange/Backup.h"
 #include "exchange/SafetyCopy.h"
 #include "exchange/Sheet.h"
+#include "exchange/RecordVersions.h"
 #include "records/Delete.h"
 #include "records/IdNumbering.h"
 #include "records/Record.h"
@@ -49,6 +50,7 @@ class Program final : public Commands {
   void ShowRecordSheet(App& app, const std::string& id, SheetTarget target) override {
     lorvik::ShowRecordSheet(app, id, target);
   }
+  void ShowRecordVersions(App& app, const std::string& id) override { lorvik::ShowRecordVersions(app, id); }
   void ExportRecords(App& app) override { lorvik::ExportRecords(app); }
   void ImportRecords(App& app) override { lorvik::ImportRecords(app); }
   void RunSnippet(App& app, const std::string& text) override { lorvik::RunSnippet(app, text); }

@@ -34,6 +34,7 @@ class Commands {
   virtual void OpenEditorLink(App& app, const std::string& link) = 0;
   virtual void OpenDocumentLink(App& app, const std::string& id) = 0;
   virtual void ShowRecordSheet(App& app, const std::string& id, SheetTarget target) = 0;
+  virtual void ShowRecordVersions(App& app, const std::string& id) = 0;
   virtual void ExportRecords(App& app) = 0;
   virtual void ImportRecords(App& app) = 0;
   virtual void RunSnippet(App& app, const std::string& text) = 0;

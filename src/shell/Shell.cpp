@@ -11,6 +11,7 @@
 #include "exchange/Backup.h"
 #include "exchange/Sheet.h"
 #include "records/Delete.h"
+#include "records/History.h"
 #include "records/IdNumbering.h"
 #include "records/Record.h"
 #include "records/Save.h"
@@ -96,12 +97,17 @@ void DispatchGadget(App& app, const Event& e) {
         CommandsOf(app).ShowRecord(app, st.currentKey);
       } else if (e.type == RightClick) {
         s.EnableMenuItem(PopupOpenLink, st.currentLinkId != 0);
+        s.EnableMenuItem(PopupVersions, HasVersions(app.db, st.currentKey));
         s.ShowPopupMenu(RecordPopupMenu);
       }
       break;
     case RecordTree:
-      if (e.type == DoubleClick) CommandsOf(app).ShowRecord(app, st.currentKey);
-      else if (e.type == RightClick) s.ShowPopupMenu(RecordPopupMenu);
+      if (e.type == DoubleClick) {
+        CommandsOf(app).ShowRecord(app, st.currentKey);
+      } else if (e.type == RightClick) {
+        s.EnableMenuItem(PopupVersions, HasVersions(app.db, st.currentKey));
+        s.ShowPopupMenu(RecordPopupMenu);
+      }
       break;
     case NewButton: CommandsOf(app).ShowRecord(app, kNewRecordId); break;
     case DeleteButton: CommandsOf(app).MarkDeleted(app, st.currentKey); break;
@@ -185,6 +191,7 @@ void DispatchMenu(App& app, int item) {
     case PopupDelete: CommandsOf(app).MarkDeleted(app, st.currentKey); break;
     case PopupReferencesHere: CommandsOf(app).ListReferencesTo(app, st.currentKey); break;
     case PopupOpenLink: CommandsOf(app).OpenDocumentLink(app, st.currentKey); break;
+    case PopupVersions: CommandsOf(app).ShowRecordVersions(app, st.currentKey); break;
     case MenuFontGeneral: ChooseFontFor(app, set.generalFont, item); break;
     case MenuFontSynopsis: ChooseFontFor(app, set.synopsisFont, item); break;
     case MenuFontDocument: ChooseFontFor(app, set.documentFont, item); break;
@@ -220,10 +227,12 @@ bool StartUpSteps(App& app) {
   RemoveEarlierSheetFiles(app);
   const OpenOutcome opened = app.db.Open(app.PathOf(kDatabaseFile));
   if (opened == OpenOutcome::Failed) return false;
-  if (opened == OpenOutcome::New)
+  if (opened == OpenOutcome::New) {
     CreateSchema(app.db);
-  else
+  } else {
     EnsureLookupIndexes(app.db);
+    EnsureHistoryTable(app.db);
+  }
   if (app.db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE DEL = 0") == 0) {
     WriteFirstRunRows(app.db, RecordTimestamp(app.clock));
     WriteDefaultSettings(app.platform.Settings());

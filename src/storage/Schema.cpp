@@ -56,6 +56,7 @@ void CreateSchema(Database& db) {
   db.Exec("CREATE TABLE '" + base + "_LINK'   ('LID' INTEGER, 'LINK'   TEXT, PRIMARY KEY ('LID') )");
   db.Exec("CREATE TABLE '" + base + "_KEY'    ('KID' INTEGER, 'KEY'    VARCHAR(250), PRIMARY KEY ('KID') )");
   EnsureLookupIndexes(db);
+  EnsureHistoryTable(db);
 }
 
 
@@ -73,6 +74,14 @@ void WriteFirstRunRows(Database& db, const std::string& timestamp) {
 void EnsureLookupIndexes(Database& db) {
   for (const LookupTable& t : kLookupTables)
     db.Exec(std::string("CREATE INDEX IF NOT EXISTS ") + t.table + "_TEXT ON " + t.table + " (" + t.textColumn + ")");
+}
+
+void EnsureHistoryTable(Database& db) {
+  const std::string table = kHistoryTable;
+  db.Exec("CREATE TABLE IF NOT EXISTS " + table +
+          " (HIST_ID INTEGER PRIMARY KEY, ID TEXT NOT NULL, KEYWORDS TEXT, TITLE TEXT, AUTHORS TEXT, SOURCES TEXT,"
+          " SYNOPSIS TEXT, DEL INTEGER, DT TEXT, REPLACED_AT TEXT NOT NULL, REASON TEXT NOT NULL)");
+  db.Exec("CREATE INDEX IF NOT EXISTS " + table + "_RECORD ON " + table + " (ID, HIST_ID)");
 }
 
 LookupResult RecordLookupText(Database& db, LookupFamily family, const std::string& id) {

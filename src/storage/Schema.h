@@ -1,5 +1,5 @@
 #pragma once
-// The six tables, the rows a new file starts with, and the get-or-create of
+// The six tables and the history table, the rows a new file starts with, and the get-or-create of
 // lookup texts (authors, sources, keywords, structures, links).
 #include <array>
 #include <string>
@@ -47,6 +47,12 @@ constexpr const LookupTable& Lookup(LookupFamily family) {
     if (t.family == family) return t;
   return kLookupTables[0];
 }
+
+// The record history: earlier versions of records, with their lookup fields
+// as texts so that a purge of lookup rows never breaks one. Created when
+// missing, with its index on (ID, HIST_ID), so files from before get it too.
+inline const char* const kHistoryTable = "KXHISTORY";
+void EnsureHistoryTable(Database& db);
 
 // An index on each lookup table's text column, so a save finds its lookup rows
 // without scanning. Created when missing, so files from before get them too.

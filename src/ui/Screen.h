@@ -21,6 +21,7 @@ enum WindowId : int {
   ValueListWindowId = 3,
   ProgressWindowId = 4,
   IdFormatWindowId = 5,
+  VersionWindowId = 6,
 };
 
 // Message box flags, as the program's callers pass them.
@@ -82,6 +83,13 @@ struct IdFormatChoice {
   bool started = false;  // false: cancelled by Escape or the close box
   int width = 3;
   bool newNumbers = false;
+};
+
+// One earlier version of a record in the version window (window 6).
+struct VersionEntry {
+  std::vector<std::string> cells;  // one per column of the list
+  std::string sheet;               // the version as the text sheet shows a record
+  std::vector<int> changedLines;   // lines of the sheet (0-based) that the current record does not have
 };
 
 class Screen {
@@ -220,6 +228,15 @@ class Screen {
   // returns once the user has closed it (close box or Escape). The caller
   // disables and re-enables the main window around it.
   virtual void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) = 0;
+
+  // --- Earlier versions of a record (window 6) ---
+  // The versions listed under `columns`, newest first, beside the chosen one's
+  // sheet in `sheetFont` with its changed lines marked. Returns the version to
+  // load into the editor ("In den Editor laden"), or -1 when the user closed
+  // the window (its close button, Escape, the close box). The caller disables and
+  // re-enables the main window around it.
+  virtual int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
+                               const std::vector<VersionEntry>& versions, const FontSpec& sheetFont) = 0;
 };
 
 }  // namespace lorvik

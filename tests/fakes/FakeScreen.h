@@ -206,6 +206,26 @@ class FakeScreen : public Screen {
     auto it = windowEnabled.find(MainWindowId);
     viewers.push_back({caption, text, font, it == windowEnabled.end() || it->second});
   }
+
+  // --- Earlier versions of a record (window 6) ---
+  struct VersionWindowLog {
+    std::string caption;
+    std::vector<std::string> columns;
+    std::vector<VersionEntry> versions;
+    FontSpec font;
+    bool mainEnabled = true;  // the main window's state while the window ran
+  };
+  std::vector<VersionWindowLog> versionWindows;
+  std::deque<int> versionAnswers;  // the version to load; -1 or none: closed
+  int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
+                       const std::vector<VersionEntry>& versions, const FontSpec& font) override {
+    auto it = windowEnabled.find(MainWindowId);
+    versionWindows.push_back({caption, columns, versions, font, it == windowEnabled.end() || it->second});
+    if (versionAnswers.empty()) return -1;
+    const int answer = versionAnswers.front();
+    versionAnswers.pop_front();
+    return answer;
+  }
 };
 
 }  // namespace lorvik::test

@@ -184,7 +184,8 @@ TEST_F(SaveTest, UnstorableCharactersAreNamedAndNothingIsSaved) {
   EXPECT_TRUE(s.G(RecordList).rows.empty());  // the list was not rebuilt
 }
 
-TEST_F(SaveTest, AFailedStatementIsReportedTwiceAndKeepsTheLookupRows) {
+// The save is one transaction: the lookup rows it made go with the failed record.
+TEST_F(SaveTest, AFailedStatementIsReportedTwiceAndLeavesNoLookupRows) {
   t.db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON KXDATA BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
   Edit("2003-002", "T", "Neuer Autor");
   SaveRecord(app, "2003-002");  // warnings are off: the failure shows anyway
@@ -194,7 +195,7 @@ TEST_F(SaveTest, AFailedStatementIsReportedTwiceAndKeepsTheLookupRows) {
   EXPECT_EQ(s.messages[1].text, "Fehler beim Daten sichern:gesperrt");
   EXPECT_EQ(s.messages[1].flags, MbIconWarning | MbOk);
   EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA WHERE ID = ?", {"2003-002"}), 0);
-  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Neuer Autor"}), 1);
+  EXPECT_EQ(t.Count("SELECT count(*) FROM KXDATA_AUTHOR WHERE AUTHOR = ?", {"Neuer Autor"}), 0);
   EXPECT_EQ(s.G(LastChangeLabel).text, "");
 }
 

@@ -137,14 +137,19 @@ TEST(Dispatch, EachEventReachesItsCommand) {
 
 TEST(Dispatch, TheRecordPopupOffersTheWayBackAfterTheDocumentLink) {
   const auto entries = RecordPopupEntries();
-  ASSERT_GE(entries.size(), 2u);
-  EXPECT_EQ(entries[entries.size() - 2].item, PopupOpenLink);
-  EXPECT_EQ(entries.back().item, PopupReferencesHere);
-  EXPECT_STREQ(entries.back().text, "Verweise hierher");
-  // A number no other menu uses.
-  int uses = 0;
-  for (auto menu : {MenuBar(), RecordPopupEntries()})
-    for (const MenuEntry& e : menu) uses += e.kind == MenuEntryKind::Item && e.item == PopupReferencesHere;
-  EXPECT_EQ(uses, 1);
-  for (int editorItem = 30; editorItem <= 40; ++editorItem) EXPECT_NE(editorItem, PopupReferencesHere);
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_EQ(entries[entries.size() - 3].item, PopupOpenLink);
+  EXPECT_EQ(entries[entries.size() - 2].item, PopupReferencesHere);
+  EXPECT_STREQ(entries[entries.size() - 2].text, "Verweise hierher");
+  // The earlier versions come last.
+  EXPECT_EQ(entries.back().item, PopupVersions);
+  EXPECT_STREQ(entries.back().text, "Fr\xFChere Fassungen\x85");
+  // Numbers no other menu uses.
+  for (int item : {int{PopupReferencesHere}, int{PopupVersions}}) {
+    int uses = 0;
+    for (auto menu : {MenuBar(), RecordPopupEntries()})
+      for (const MenuEntry& e : menu) uses += e.kind == MenuEntryKind::Item && e.item == item;
+    EXPECT_EQ(uses, 1) << item;
+    for (int editorItem = 30; editorItem <= 40; ++editorItem) EXPECT_NE(editorItem, item);
+  }
 }

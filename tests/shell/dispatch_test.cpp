@@ -51,6 +51,7 @@ class RecordingCommands : public Commands {
   void ShowRecordSheet(App&, const std::string& id, SheetTarget target) override {
     Add("ShowRecordSheet(" + id + "," + TargetName(target) + ")");
   }
+  void ShowRecordVersions(App&, const std::string& id) override { Add("ShowRecordVersions(" + id + ")"); }
   void ExportRecords(App&) override { Add("ExportRecords()"); }
   void ImportRecords(App&) override { Add("ImportRecords()"); }
   void RunSnippet(App&, const std::string& text) override { Add("RunSnippet(" + text + ")"); }
@@ -115,6 +116,7 @@ TEST(Dispatch, EveryGadgetMenuItemKeyAndClickReachesItsCommand) {
       {EventKind::Menu, PopupDelete, PlainClick, -1, "MarkDeleted(2003-001)"},
       {EventKind::Menu, PopupReferencesHere, PlainClick, -1, "ListReferencesTo(2003-001)"},
       {EventKind::Menu, PopupOpenLink, PlainClick, -1, "OpenDocumentLink(2003-001)"},
+      {EventKind::Menu, PopupVersions, PlainClick, -1, "ShowRecordVersions(2003-001)"},
       {EventKind::Key, KeyEnter, PlainClick, SearchTextField, "ListRecords(TITLE,Wort)"},
       {EventKind::Key, KeyEnter, PlainClick, IdField, "CheckIdField()"},
       {EventKind::Key, KeyEnter, PlainClick, ContentEditor, ""},
@@ -166,6 +168,23 @@ TEST(Dispatch, RightClicksOnTheListsShowTheRecordPopup) {
     t.app.commands = &recorder;
     Turn(t.app, Event{EventKind::Gadget, gadget, RightClick, {}});
     EXPECT_EQ(t.screen.popups, std::vector<int>{RecordPopupMenu}) << gadget;
+  }
+}
+
+// "Frühere Fassungen…" is offered only for a record with versions.
+TEST(Dispatch, TheVersionsItemFollowsTheSelectedRecordsHistory) {
+  for (int gadget : {RecordList, RecordTree}) {
+    for (bool withVersion : {false, true}) {
+      TestApp t;
+      RecordingCommands recorder;
+      t.app.commands = &recorder;
+      ListRecords(t.app, std::nullopt, "");
+      t.screen.ClickRow(RecordList, 0);
+      if (withVersion)
+        t.db.Exec("INSERT INTO KXHISTORY (ID, REPLACED_AT, REASON) VALUES ('2003-001', '20040101-000000', 'Import')");
+      Turn(t.app, Event{EventKind::Gadget, gadget, RightClick, {}});
+      EXPECT_EQ(t.screen.menuEnabled[PopupVersions], withVersion) << gadget;
+    }
   }
 }
 

@@ -110,8 +110,25 @@ TEST(Settings, DefaultsAreWrittenInOrderAndLeavePbModeAlone) {
   WriteDefaultSettings(store);
   EXPECT_EQ(store.writes, (std::vector<std::string>{"Hinweis=1", "Druck=0", "Schrift_A=Tahoma",
                                                      "Schrift_D=Courier New", "Schrift_S=Courier New", "Size_A=8",
-                                                     "Size_D=9", "Size_S=9"}));
+                                                     "Size_D=9", "Size_S=9", "HistoryDepth=20"}));
   EXPECT_EQ(store.Value("PBMode"), "1");
+}
+
+// The history is on unless the user turned it off: a store without the value
+// (one from before the history) keeps the default, not 0.
+TEST(Settings, HistoryDepthReadsWithItsDefaultWhenMissing) {
+  struct Case {
+    const char* stored;  // nullptr: no value
+    int want;
+  } cases[] = {{nullptr, 20}, {"0", 0}, {"5", 5}, {"-3", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    MemorySettingsStore store;
+    store.keys[kLorvikKey]["Hinweis"] = "1";
+    if (c.stored) store.keys[kLorvikKey]["HistoryDepth"] = c.stored;
+    EXPECT_EQ(ReadProgramSettings(store).historyDepth, c.want) << (c.stored ? c.stored : "missing");
+  }
+  MemorySettingsStore none;  // no key at all
+  EXPECT_EQ(ReadProgramSettings(none).historyDepth, 20);
 }
 
 // "Druck" stores 0, 1 or 2 for the viewer, the text file and the HTML file;
@@ -137,7 +154,7 @@ TEST(Settings, ReadInOrderAndMissingStoreReadsAsZeroAndErrorTexts) {
   MemorySettingsStore store;
   ProgramSettings s = ReadProgramSettings(store);
   EXPECT_EQ(store.reads, (std::vector<std::string>{"Hinweis", "Druck", "PBMode", "Schrift_A", "Size_A", "Schrift_D",
-                                                    "Size_D", "Schrift_S", "Size_S"}));
+                                                    "Size_D", "Schrift_S", "Size_S", "HistoryDepth"}));
   EXPECT_EQ(s.hinweis, 0);
   EXPECT_EQ(s.sheetTarget, SheetTarget::Viewer);
   EXPECT_EQ(s.pbMode, 0);

@@ -345,13 +345,14 @@ TEST(OpenDatabase, UnusableFilesEndWithCannotOpenAndStayUntouched) {
 
 // ---- schema, first run, lookups -----------------------------------------------
 
-TEST(Schema, NewFileGetsSixTablesAndTheWelcomeRecord) {
+// The six tables of the record data and the history of earlier versions.
+TEST(Schema, NewFileGetsItsTablesAndTheWelcomeRecord) {
   TestApp t;
   t.db.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   std::vector<std::string> names;
   for (int i = 1; i <= t.db.LastCount(); ++i) names.push_back(t.db.Cell(i, 0));
   EXPECT_EQ(names, (std::vector<std::string>{"KXDATA", "KXDATA_AUTHOR", "KXDATA_KEY", "KXDATA_LINK",
-                                             "KXDATA_SOURCE", "KXDATA_STRUCT"}));
+                                             "KXDATA_SOURCE", "KXDATA_STRUCT", "KXHISTORY"}));
   ASSERT_EQ(t.db.Query("SELECT ID, KEY, TITLE, AUTHOR, SOURCE, SYNOPSIS, DT FROM KXDATA, KXDATA_AUTHOR, "
                        "KXDATA_KEY, KXDATA_SOURCE WHERE ID = ? AND AUTHOR_ID = AID AND SOURCE_ID = SID AND KEY_ID = KID",
                        {"2003-001"}),

@@ -53,6 +53,11 @@ const QSize kValueListClient(200, 250);
 const Place kValueListPlaces[] = {{"ValueListView", {0, 0, 200, 197}},
                                   {"ValueEntryField", {0, 198, 200, 23}},
                                   {"AcceptButton", {0, 224, 200, 25}}};
+const QSize kVersionClient(800, 400);
+const Place kVersionPlaces[] = {{"VersionList", {10, 10, 370, 345}},
+                                {"VersionSheet", {390, 10, 400, 345}},
+                                {"LoadVersionButton", {480, 365, 150, 25}},
+                                {"CloseVersionsButton", {640, 365, 150, 25}}};
 const QSize kRequesterClient(294, 101);
 const Place kRequesterPlaces[] = {{"InputPrompt", {10, 10, 280, 22}},
                                   {"InputEntry", {10, 32, 275, 21}},
@@ -239,6 +244,28 @@ TEST_F(SmallWindowsScaleTest, AGrownValueListWindowStaysInsideTheWorkArea) {
   EXPECT_LE(client.bottom() + 1, area.bottom);
   EXPECT_GE(client.left(), area.left);
   EXPECT_GE(client.top(), area.top);
+}
+
+TEST_F(SmallWindowsScaleTest, TheVersionWindowGrowsWithTheGeneralFont) {
+  const std::vector<VersionEntry> versions{{{"20.06.2003 14:30:05", "Wiederherstellen", "Titel", "2048 Bytes"},
+                                            "Datenblatt\r\nZeile", {1}}};
+  for (const GeneralFontCase& c : kGeneralFonts) {
+    RecordingSink sink;
+    QtScreen screen{&sink};
+    BuildWithGeneralFont(screen, c.font);
+    const double scale = FactorOf(c.font);
+    Seen seen;
+    WhenModal([&](QWidget* w) {
+      seen = Look(w);
+      SendKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(screen.RunVersionWindow("Fr\xFChere Fassungen: [2003-001]", {"Ersetzt am", "Anlass", "Titel", "Gr\xF6\xDF" "e"},
+                                      versions, {"Courier New", 9}),
+              -1);
+    const std::string context = "version window, " + Name(c.font);
+    ExpectShownIn(seen, c.font, context);
+    ExpectPlaces(seen, kVersionClient, kVersionPlaces, scale, context);
+  }
 }
 
 // The requester's font is the desktop's: the application font.

@@ -125,6 +125,10 @@ class QtScreen : public QObject, public Screen {
   // --- Record sheet viewer (window 2): the window itself is in SheetViewer.cpp ---
   void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override;
 
+  // --- Earlier versions of a record (window 6): VersionWindow.cpp ---
+  int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
+                       const std::vector<VersionEntry>& versions, const FontSpec& sheetFont) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
