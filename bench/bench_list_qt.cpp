@@ -65,33 +65,35 @@ struct Program : QtProgram {
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-double BareQueryMs(Database& db, int rounds) {
-  double total = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const auto t0 = WallClock::now();
-    benchmark::DoNotOptimize(db.Query(BuildListQuery("")));
-    total += Ms(WallClock::now() - t0);
-  }
-  return total / rounds;
-}
-
-// ListRecords into the Qt list, including the repaint it causes.
+// ListRecords into the Qt list, including the repaint it causes. Each round
+// runs the bare list query right before the fill, so that both meet the same
+// load on a shared machine.
 void BM_ListRecordsQt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Program p(MakeFile(n));
   ListRecords(p.app, std::nullopt, "");
   Settle();
-  const double queryMs = BareQueryMs(p.db, 5);
   const int paintsBefore = p.screen.ListPaintCount(RecordList);
-  double fillMs = 0;
+  double fillMs = 0, queryMs = 0, fillCpu = 0, queryCpu = 0;
   int fills = 0;
   for (auto _ : state) {
+    const auto q0 = WallClock::now();
+    const double c0 = ThreadCpuMs();
+    benchmark::DoNotOptimize(p.db.Query(BuildListQuery("")));
     const auto t0 = WallClock::now();
+    const double c1 = ThreadCpuMs();
     ListRecords(p.app, std::nullopt, "");
     Settle();
-    fillMs += Ms(WallClock::now() - t0);
+    const auto t1 = WallClock::now();
+    const double c2 = ThreadCpuMs();
+    queryMs += Ms(t0 - q0);
+    fillMs += Ms(t1 - t0);
+    queryCpu += c1 - c0;
+    fillCpu += c2 - c1;
     ++fills;
   }
+  state.counters["cpu_ratio_to_query"] = fillCpu / queryCpu;
+  queryMs /= fills;
   state.counters["rows"] = p.screen.ListCount(RecordList);
   state.counters["query_ms"] = queryMs;
   state.counters["fill_ms"] = fillMs / fills;
@@ -99,7 +101,7 @@ void BM_ListRecordsQt(benchmark::State& state) {
   state.counters["repaints_per_fill"] =
       static_cast<double>(p.screen.ListPaintCount(RecordList) - paintsBefore) / fills;
 }
-BENCHMARK(BM_ListRecordsQt)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListRecordsQt)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The list query alone, as the baseline.
 void BM_BareListQuery(benchmark::State& state) {
@@ -113,40 +115,45 @@ void BM_BareListQuery(benchmark::State& state) {
 BENCHMARK(BM_BareListQuery)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One header click on "Titel" of 100,000 rows: read the texts, sort, reorder
-// the Qt list, repaint.
+// the Qt list, repaint. Each round first sorts a copy of the texts as the list
+// holds them with std::stable_sort in the same direction, so that both meet
+// the same load on a shared machine.
 void BM_SortByColumnQt(benchmark::State& state) {
   Program p(MakeFile(100000));
   ListRecords(p.app, std::nullopt, "");
   Settle();
-  std::vector<std::string> texts(p.screen.ListCount(RecordList));
-  for (size_t i = 0; i < texts.size(); ++i) texts[i] = p.screen.ListCell(RecordList, static_cast<int>(i), 1);
-
-  double baselineMs = 0;
-  for (int r = 0; r < 5; ++r) {
-    std::vector<std::string> copy = texts;
-    const auto t0 = WallClock::now();
-    std::stable_sort(copy.begin(), copy.end(),
-                     [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b, 1) < 0; });
-    baselineMs += Ms(WallClock::now() - t0);
-    benchmark::DoNotOptimize(copy.data());
-  }
-  baselineMs /= 5;
-
-  double sortMs = 0;
+  double baselineMs = 0, sortMs = 0, baselineCpu = 0, sortCpu = 0;
   int sorts = 0;
   for (auto _ : state) {
+    std::vector<std::string> texts(p.screen.ListCount(RecordList));
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = p.screen.ListCell(RecordList, static_cast<int>(i), 1);
+    const int direction = p.app.state.sortColumn == 1 ? p.app.state.sortDirection : 1;
+    const auto b0 = WallClock::now();
+    const double c0 = ThreadCpuMs();
+    std::stable_sort(texts.begin(), texts.end(), [direction](const std::string& a, const std::string& b) {
+      return CompareRowTexts(a, b, direction) < 0;
+    });
     const auto t0 = WallClock::now();
+    const double c1 = ThreadCpuMs();
     SortListByColumn(p.app, 1);
     Settle();
-    sortMs += Ms(WallClock::now() - t0);
+    const auto t1 = WallClock::now();
+    const double c2 = ThreadCpuMs();
+    benchmark::DoNotOptimize(texts.data());
+    baselineCpu += c1 - c0;
+    sortCpu += c2 - c1;
+    baselineMs += Ms(t0 - b0);
+    sortMs += Ms(t1 - t0);
     ++sorts;
   }
+  baselineMs /= sorts;
   state.counters["rows"] = p.screen.ListCount(RecordList);
   state.counters["stable_sort_ms"] = baselineMs;
   state.counters["sort_ms"] = sortMs / sorts;
   state.counters["ratio_to_stable_sort"] = sortMs / sorts / baselineMs;
+  state.counters["cpu_ratio_to_stable_sort"] = sortCpu / baselineCpu;
 }
-BENCHMARK(BM_SortByColumnQt)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SortByColumnQt)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -19,6 +20,13 @@ namespace lorvik::bench {
 
 using WallClock = std::chrono::steady_clock;
 inline double Ms(WallClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// This thread's processor time in ms: on a shared, loaded machine the wall
+// clock also counts the time other programs had the processor.
+inline double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class NullSink : public EventSink {
  public:

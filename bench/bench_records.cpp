@@ -56,13 +56,24 @@ class QuietScreen : public Screen {
   void ListAddColumn(int, const std::string&, int) override {}
   void ListBeginUpdate(int) override {}
   void ListEndUpdate(int) override {}
-  void ListClear(int) override { rows = 0; }
-  void ListAddRow(int, std::vector<std::string> cells, ListImage) override {
+  void ListClear(int) override {
+    rows = 0;
+    ids.clear();
+  }
+  void ListAddRow(int, std::span<const std::string_view> cells, ListImage) override {
     benchmark::DoNotOptimize(cells.data());
+    ids.emplace_back(cells.empty() ? std::string_view() : cells[0]);
     ++rows;
   }
+  void ListSetRow(int, int row, std::span<const std::string_view> cells, ListImage) override {
+    if (row >= 0 && row < rows) ids[row] = cells.empty() ? std::string_view() : cells[0];
+  }
+  void ListClearMarks(int) override {}
   int ListCount(int) override { return rows; }
-  std::string ListCell(int, int, int) override { return {}; }
+  std::string ListCell(int g, int row, int column) override { return std::string(ListCellView(g, row, column)); }
+  std::string_view ListCellView(int, int row, int column) override {
+    return column == 0 && row >= 0 && row < rows ? std::string_view(ids[row]) : std::string_view();
+  }
   int ListCurrentRow(int) override { return -1; }
   int ListSelectedRow(int) override { return -1; }
   void ListHighlightRow(int, int) override {}
@@ -108,6 +119,7 @@ class QuietScreen : public Screen {
   }
 
   int rows = 0;
+  std::vector<std::string> ids;
 };
 
 std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }

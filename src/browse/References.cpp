@@ -10,6 +10,7 @@ const char kNoValidId[] = "Keine g\xFCltige ID gefunden";
 // The references display mode: the list shown, its colours, no rows yet.
 void BeginReferenceView(App& app) {
   Screen& s = app.screen;
+  app.state.listShowsAllRecords = false;
   s.Show(RecordTree, false);
   s.Show(RecordList, true);
   s.ListBeginUpdate(RecordList);

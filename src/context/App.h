@@ -28,6 +28,13 @@ class RecordListAccess {
   // Makes the listed record with exactly this ID the current row, as a click
   // on it would; nothing when it is not listed.
   virtual void MakeCurrent(App& app, const std::string& id) = 0;
+  // After one record was stored under `id`: the list then shows exactly what
+  // Refill(app, id) would, whether it is filled again or changes one row.
+  // `authorAdded`: the store added an author row (see StoreOutcome).
+  virtual void RecordStored(App& app, const std::string& id, bool authorAdded) {
+    (void)authorAdded;
+    Refill(app, id);
+  }
 };
 
 // How the loop ended: End saves the fonts, Defaults does not (the defaults were
@@ -48,6 +55,10 @@ struct AppState {
   std::string nextIdProposal;
   int sortColumn = 0;
   int sortDirection = 1;
+  // The record list holds exactly the listing of all records, in its order,
+  // as the last full fill left it with every later save applied by row
+  // (browse/RecordList). Anything else that fills or reorders the list ends it.
+  bool listShowsAllRecords = false;
   // The six record fields as the editor held them when its record was loaded,
   // prepared new or last saved (records/EditorChanges).
   std::array<std::string, 6> editorSnapshot;
@@ -79,6 +90,9 @@ struct App {
   }
   void MakeCurrentInList(const std::string& id) {
     if (list) list->MakeCurrent(*this, id);
+  }
+  void ListRecordStored(const std::string& id, bool authorAdded) {
+    if (list) list->RecordStored(*this, id, authorAdded);
   }
 };
 

@@ -71,7 +71,7 @@ void SaveRecord(App& app, const std::string& id) {
   app.state.restoredVersionOf.clear();
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(outcome.timestamp));
-  app.RefillList(id);
+  app.ListRecordStored(id, outcome.authorAdded);
   // The saved record is the one the user works on: the record buttons act on
   // it at once, without a click on its row.
   app.MakeCurrentInList(id);

@@ -12,7 +12,7 @@ constexpr int kStoreFailed = 1;
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
                  const std::string& authors, const std::string& structure, const std::string& link,
-                 const HistoryRule& history);
+                 const HistoryRule& history, bool* authorAdded = nullptr);
 }  // namespace
 
 bool LiveRecordExists(Database& db, const std::string& id) {
@@ -33,7 +33,7 @@ StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& f,
   StoreOutcome outcome;
   outcome.timestamp = RecordTimestamp(clock);
   outcome.code = StoreStamped(db, outcome.timestamp, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors,
-                              structure, link, history);
+                              structure, link, history, &outcome.authorAdded);
   if (outcome.code == 0 && !batch.Commit())
     outcome.code = db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
   return outcome;
@@ -51,7 +51,7 @@ namespace {
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
                  const std::string& authors, const std::string& structure, const std::string& link,
-                 const HistoryRule& history) {
+                 const HistoryRule& history, bool* authorAdded) {
   const std::string cleanTitle = SanitizeText(title, false);
   const std::string cleanSynopsis = SanitizeText(synopsis, false);
   const std::string cleanSources = SanitizeText(sources, false);
@@ -81,7 +81,9 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
   };
   for (Lookup& l : lookups) {
     if (!l.always && l.text.empty()) continue;
-    const LookupResult found = GetOrCreateLookupId(db, l.family, l.text);
+    bool inserted = false;
+    const LookupResult found = GetOrCreateLookupId(db, l.family, l.text, &inserted);
+    if (inserted && l.family == LookupFamily::Author && authorAdded) *authorAdded = true;
     if (found) {
       l.id = *found;
       continue;

@@ -20,6 +20,9 @@ struct RecordFields {
 struct StoreOutcome {
   int code = 0;           // the query layer's result code; 0 = stored
   std::string timestamp;  // the record's new time stamp, YYYYMMDD-hhmmss
+  // A new author row was added: records written elsewhere that name its id
+  // without a row for it now have their author, and join the record list.
+  bool authorAdded = false;
   bool Stored() const { return code == 0; }
 };
 

@@ -114,10 +114,6 @@ std::string Database::Cell(int row, int column) {
   return engine_.Cell(row, column);
 }
 
-std::string_view Database::CellView(int row, int column) const {
-  return engine_.CurrentTable().Cell(row, column);
-}
-
 std::string Database::SelectValue(const std::string& column, const std::string& keyColumn,
                                   const std::string& value) {
   // Column names come only from the program's own fixed set.
@@ -203,14 +199,25 @@ bool Database::Batch::Finish(bool report) {
   return kept;
 }
 
-std::string SanitizeText(std::string text, bool singleLine) {
-  for (char& c : text) {
-    if (c == '\'')
-      c = '\xB4';
-    else if (singleLine && (c == '\n' || c == '\r'))
-      c = ' ';
+namespace {
+void Sanitize(char* c, char* end, bool singleLine) {
+  for (; c != end; ++c) {
+    if (*c == '\'')
+      *c = '\xB4';
+    else if (singleLine && (*c == '\n' || *c == '\r'))
+      *c = ' ';
   }
+}
+}  // namespace
+
+std::string SanitizeText(std::string text, bool singleLine) {
+  Sanitize(text.data(), text.data() + text.size(), singleLine);
   return text;
+}
+
+void SanitizeTextInto(std::string_view text, bool singleLine, std::string& out) {
+  out.assign(text);
+  Sanitize(out.data(), out.data() + out.size(), singleLine);
 }
 
 }  // namespace lorvik

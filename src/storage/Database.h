@@ -29,7 +29,8 @@ class Database {
   int Exec(const std::string& sql, const SqlParams& params = {});
   int Query(const std::string& sql, const SqlParams& params = {});
   std::string Cell(int row, int column);
-  std::string_view CellView(int row, int column) const;  // no bounds texts, for hot loops
+  // No bounds texts; inline for loops over every cell of a large result.
+  std::string_view CellView(int row, int column) const { return engine_.CurrentTable().Cell(row, column); }
   std::string SelectValue(const std::string& column, const std::string& keyColumn, const std::string& value);
   // Rewrites a text column in the file's own encoding (see EngineBinding::
   // RewriteTexts); a failure is reported like a failed statement. Returns the
@@ -90,5 +91,7 @@ class Database {
 
 // Apostrophes become acute accents (0xB4); with singleLine, LF and CR become blanks.
 std::string SanitizeText(std::string text, bool singleLine);
+// The same into `out`, whose memory is reused: for loops over many rows.
+void SanitizeTextInto(std::string_view text, bool singleLine, std::string& out);
 
 }  // namespace lorvik

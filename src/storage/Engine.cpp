@@ -11,23 +11,12 @@
 
 namespace lorvik {
 namespace {
-constexpr uint32_t kNull = UINT32_MAX;
 
 std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
 constexpr int kBusyTimeoutMs = 4000;
 constexpr size_t kShownValueLength = 80;
 }  // namespace
 
-bool ResultTable::IsNull(int row, int column) const {
-  if (row < 0 || column < 0 || row > rows_ || column >= columns_ || cells_.empty()) return true;
-  return cells_[static_cast<size_t>(row) * columns_ + column].length == kNull;
-}
-
-std::string_view ResultTable::Cell(int row, int column) const {
-  if (IsNull(row, column)) return {};
-  const CellRef& c = cells_[static_cast<size_t>(row) * columns_ + column];
-  return std::string_view(block_.data() + c.offset, c.length);
-}
 
 void ResultTable::Clear() {
   rows_ = columns_ = 0;
@@ -244,7 +233,7 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
   int rows = 0;
   auto put = [&](const unsigned char* text, int bytes, int column) {
     if (!text) {
-      cells.push_back({0, kNull});
+      cells.push_back({0, ResultTable::kNull});
       return;
     }
     const uint32_t at = static_cast<uint32_t>(block.size());
@@ -333,10 +322,6 @@ int EngineBinding::GetTable(int32_t connectionKey, int32_t tableKey, std::string
   current_ = slot->db;
   currentKey_ = connectionKey;
   return SQLITE_OK;
-}
-
-const ResultTable& EngineBinding::CurrentTable() const {
-  return currentTable_ >= 0 ? tables_[currentTable_].table : emptyTable_;
 }
 
 int EngineBinding::RowCount() {

@@ -24,8 +24,16 @@ class ResultTable {
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
   bool Empty() const { return cells_.empty(); }
-  bool IsNull(int row, int column) const;
-  std::string_view Cell(int row, int column) const;  // NULL reads as ""
+  // Both are read in loops over every cell of a large result, so they are inline.
+  bool IsNull(int row, int column) const {
+    if (row < 0 || column < 0 || row > rows_ || column >= columns_ || cells_.empty()) return true;
+    return cells_[static_cast<size_t>(row) * columns_ + column].length == kNull;
+  }
+  std::string_view Cell(int row, int column) const {  // NULL reads as ""
+    if (IsNull(row, column)) return {};
+    const CellRef& c = cells_[static_cast<size_t>(row) * columns_ + column];
+    return std::string_view(block_.data() + c.offset, c.length);
+  }
   void Clear();
 
   // A data cell whose text held characters without a Windows-1252 byte; the
@@ -38,6 +46,7 @@ class ResultTable {
 
  private:
   friend class EngineBinding;
+  static constexpr uint32_t kNull = UINT32_MAX;
   struct CellRef {
     uint32_t offset;
     uint32_t length;  // UINT32_MAX: NULL
@@ -73,7 +82,9 @@ class EngineBinding {
   void Unload();
 
   int32_t CurrentKey() const { return currentKey_; }
-  const ResultTable& CurrentTable() const;
+  const ResultTable& CurrentTable() const {
+    return currentTable_ >= 0 ? tables_[currentTable_].table : emptyTable_;
+  }
   sqlite3* Handle(int32_t key) const;
 
   // Rewrites one text column of a table row by row in the engine's own encoding

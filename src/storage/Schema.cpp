@@ -94,13 +94,15 @@ LookupResult RecordLookupText(Database& db, LookupFamily family, const std::stri
   return rows > 0 ? db.Cell(1, 0) : std::string();
 }
 
-LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text) {
+LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text, bool* inserted) {
   const LookupTable& t = Lookup(family);
   const std::string table = t.table, textColumn = t.textColumn, idColumn = t.idColumn;
   const std::string query =
       "SELECT " + idColumn + ", " + textColumn + " FROM " + table + " WHERE " + textColumn + " = ?";
+  if (inserted) *inserted = false;
   if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
   db.Exec("INSERT INTO " + table + " ( " + textColumn + " ) VALUES ( ? )", {text});
+  if (inserted) *inserted = db.LastResultCode() == 0;
   if (db.Query(query, {text}) > 0) return db.Cell(1, 0);
   return Unexpected{db.LastResultCode()};
 }

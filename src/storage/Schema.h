@@ -64,8 +64,9 @@ void EnsureLookupIndexes(Database& db);
 using LookupResult = Expected<std::string, int>;
 
 // The id of the lookup row holding exactly `text` (case-sensitive), inserting
-// it when missing.
-LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text);
+// it when missing. `inserted`, when given, says whether the row was new.
+LookupResult GetOrCreateLookupId(Database& db, LookupFamily family, const std::string& text,
+                                 bool* inserted = nullptr);
 
 // The lookup text of `family` that record `id` names; empty when the record
 // names none (id 0), names a row that is missing, or does not exist.

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lorvik {
@@ -137,9 +139,17 @@ class Screen {
   virtual void ListBeginUpdate(int gadget) = 0;  // redrawing suspended
   virtual void ListEndUpdate(int gadget) = 0;    // one repaint
   virtual void ListClear(int gadget) = 0;
-  virtual void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) = 0;
+  // The list copies the cells; the caller may reuse what they point into.
+  virtual void ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) = 0;
+  // Replaces the cells and picture of one row, which keeps its place and marks;
+  // the cells must not point into the list itself.
+  virtual void ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) = 0;
+  // No row is current or highlighted any more, as after ListClear.
+  virtual void ListClearMarks(int gadget) = 0;
   virtual int ListCount(int gadget) = 0;
   virtual std::string ListCell(int gadget, int row, int column) = 0;
+  // The same without a copy, for reading every row; valid until the list changes.
+  virtual std::string_view ListCellView(int gadget, int row, int column) = 0;
   virtual int ListCurrentRow(int gadget) = 0;  // -1: no row carries the focus mark
   virtual int ListSelectedRow(int gadget) = 0;  // highlighted row, -1: none
   // Highlights a row without making it current; -1 removes every highlight.

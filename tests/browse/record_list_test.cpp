@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "browse/RecordList.h"
 #include "browse/Search.h"
 #include "context/Window.h"
@@ -206,6 +210,52 @@ TEST_F(ListTest, HeaderClicksAlternateAcrossRefills) {
   // Another column starts ascending even while the last one was descending.
   SortListByColumn(app, 1);
   EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "beta"}));
+}
+
+// The header click sorts as std::stable_sort with CompareRowTexts would, in
+// both directions: texts that differ past the first sixteen bytes, only in
+// case, only beyond 127 bytes, by NUL bytes at the end, and bytes above 127.
+TEST_F(ListTest, HeaderClickOrdersAsAStableSortWithTheRowComparison) {
+  std::mt19937 rng(5);
+  const std::string pieces[] = {"a", "A", "z", "Z", "{", "`", "@", "[", "\xE4", "\xC4", "\x80", "\xFF",
+                                "0", "1", " ", std::string(1, '\0'), "Titel 1", "TITEL 1", std::string(20, 'x')};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < 300; ++r) {
+      std::string text;
+      // Long shared beginnings put the difference past the first sixteen bytes
+      // and sometimes past 127.
+      if (rng() % 3 == 0) text = std::string(rng() % 2 ? 16 : 125, 'q');
+      for (int n = static_cast<int>(rng() % 6); n > 0; --n) text += pieces[rng() % std::size(pieces)];
+      texts.push_back(text);
+    }
+    s.ListBeginUpdate(RecordList);
+    s.ListClear(RecordList);
+    for (size_t r = 0; r < texts.size(); ++r) {
+      const std::string number = std::to_string(r + 1);
+      const std::string_view cells[] = {number, texts[r], "", number};
+      s.ListAddRow(RecordList, cells, BlankImage);
+    }
+    s.ListEndUpdate(RecordList);
+    app.state.sortColumn = 0;
+    for (int direction : {1, -1}) {
+      std::vector<int> want(texts.size());
+      std::iota(want.begin(), want.end(), 0);
+      std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+        return CompareRowTexts(texts[a], texts[b], direction) < 0;
+      });
+      std::vector<std::string> wantNumbers;
+      for (int i : want) wantNumbers.push_back(std::to_string(i + 1));
+      // The list starts from the fill order each time.
+      s.ListReorder(RecordList, [&] {
+        std::vector<int> back(texts.size());
+        for (size_t i = 0; i < back.size(); ++i) back[std::stoul(s.ListCell(RecordList, static_cast<int>(i), 0)) - 1] = static_cast<int>(i);
+        return back;
+      }());
+      SortListByColumn(app, 1);
+      ASSERT_EQ(s.Column(RecordList, 0), wantNumbers) << "round " << round << " direction " << direction;
+    }
+  }
 }
 
 TEST_F(ListTest, RunningNumbersSortAsText) {

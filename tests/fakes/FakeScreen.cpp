@@ -63,17 +63,27 @@ void FakeScreen::ListClear(int gadget) {
   g.topRow = 0;
 }
 
-void FakeScreen::ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) {
+void FakeScreen::ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) {
   FakeGadget& g = G(gadget);
   if (g.columns.empty()) g.columns.emplace_back("ID", 90);
-  g.rows.push_back({std::move(cells), image});
+  g.rows.push_back({std::vector<std::string>(cells.begin(), cells.end()), image});
+}
+
+void FakeScreen::ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) {
+  FakeGadget& g = G(gadget);
+  if (row < 0 || row >= static_cast<int>(g.rows.size())) return;
+  g.rows[row] = {std::vector<std::string>(cells.begin(), cells.end()), image};
 }
 
 std::string FakeScreen::ListCell(int gadget, int row, int column) {
+  return std::string(ListCellView(gadget, row, column));
+}
+
+std::string_view FakeScreen::ListCellView(int gadget, int row, int column) {
   FakeGadget& g = G(gadget);
-  if (row < 0 || row >= static_cast<int>(g.rows.size())) return "";
+  if (row < 0 || row >= static_cast<int>(g.rows.size())) return {};
   const auto& cells = g.rows[row].cells;
-  return column >= 0 && column < static_cast<int>(cells.size()) ? cells[column] : "";
+  return column >= 0 && column < static_cast<int>(cells.size()) ? std::string_view(cells[column]) : std::string_view();
 }
 
 void FakeScreen::ListSetColours(int gadget, Rgb background, Rgb text) {

@@ -119,9 +119,12 @@ class FakeScreen : public Screen {
   void ListBeginUpdate(int gadget) override { ++G(gadget).updateDepth; }
   void ListEndUpdate(int gadget) override;
   void ListClear(int gadget) override;
-  void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) override;
+  void ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) override;
+  void ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) override;
+  void ListClearMarks(int gadget) override { G(gadget).currentRow = G(gadget).highlightedRow = -1; }
   int ListCount(int gadget) override { return static_cast<int>(G(gadget).rows.size()); }
   std::string ListCell(int gadget, int row, int column) override;
+  std::string_view ListCellView(int gadget, int row, int column) override;
   int ListCurrentRow(int gadget) override { return G(gadget).currentRow; }
   int ListSelectedRow(int gadget) override { return G(gadget).highlightedRow; }
   void ListHighlightRow(int gadget, int row) override { G(gadget).highlightedRow = row; }

@@ -57,9 +57,12 @@ class QtScreenTest : public ::testing::Test {
   void FillRows(int n) {
     screen.ListBeginUpdate(RecordList);
     screen.ListClear(RecordList);
-    for (int i = 0; i < n; ++i)
-      screen.ListAddRow(RecordList, {"2003-" + std::to_string(100 + i), "Titel " + std::to_string(i), "Autor", std::to_string(i + 1)},
-                        i % 2 ? LinkImage : BlankImage);
+    for (int i = 0; i < n; ++i) {
+      const std::string id = "2003-" + std::to_string(100 + i), title = "Titel " + std::to_string(i),
+                        number = std::to_string(i + 1);
+      const std::string_view cells[] = {id, title, "Autor", number};
+      screen.ListAddRow(RecordList, cells, i % 2 ? LinkImage : BlankImage);
+    }
     screen.ListEndUpdate(RecordList);
   }
   QTreeView* ListView() { return static_cast<QTreeView*>(screen.GadgetWidget(RecordList)); }
@@ -255,6 +258,11 @@ TEST_F(QtScreenTest, ReorderMovesRowsWithTheirCurrentAndHighlightMarks) {
   screen.ListReorder(RecordList, {3, 1, 0, 2});
   EXPECT_EQ(screen.ListCell(RecordList, 0, 0), "2003-103");
   EXPECT_EQ(screen.ListCell(RecordList, 2, 0), "2003-100");
+  // Every cell moves with its row.
+  EXPECT_EQ(screen.ListCell(RecordList, 0, 1), "Titel 3");
+  EXPECT_EQ(screen.ListCell(RecordList, 2, 3), "1");
+  EXPECT_EQ(screen.ListCellView(RecordList, 3, 1), "Titel 2");
+  EXPECT_EQ(screen.ListCellView(RecordList, 3, 4), "");  // past the last cell
   EXPECT_EQ(screen.ListCurrentRow(RecordList), 1);
   ClickRow(0);
   screen.ListHighlightRow(RecordList, 0);
@@ -265,6 +273,35 @@ TEST_F(QtScreenTest, ReorderMovesRowsWithTheirCurrentAndHighlightMarks) {
   // Not a permutation: nothing moves.
   screen.ListReorder(RecordList, {0, 0, 1, 2});
   EXPECT_EQ(screen.ListCell(RecordList, 3, 0), "2003-103");
+}
+
+TEST_F(QtScreenTest, ARowSetInPlaceKeepsItsMarksUntilTheyAreCleared) {
+  FillRows(4);
+  ClickRow(2);
+  screen.ListHighlightRow(RecordList, 2);
+  const std::string_view cells[] = {"2003-102", "Neu", "Autor", "3"};
+  screen.ListSetRow(RecordList, 2, cells, LinkImage);
+  screen.ListSetRow(RecordList, 9, cells, LinkImage);  // no such row: nothing happens
+  EXPECT_EQ(screen.ListCount(RecordList), 4);
+  EXPECT_EQ(screen.ListCell(RecordList, 2, 1), "Neu");
+  EXPECT_EQ(screen.ListCell(RecordList, 1, 1), "Titel 1");
+  EXPECT_EQ(screen.ListCell(RecordList, 3, 1), "Titel 3");
+  EXPECT_FALSE(ListView()->model()->index(2, 0).data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(screen.ListCurrentRow(RecordList), 2);
+  EXPECT_EQ(screen.ListSelectedRow(RecordList), 2);
+  screen.ListClearMarks(RecordList);
+  EXPECT_EQ(screen.ListCurrentRow(RecordList), -1);
+  EXPECT_EQ(screen.ListSelectedRow(RecordList), -1);
+  // Rows set again and again leave their old texts behind, until the block is
+  // rebuilt; the cells stay right throughout.
+  for (int i = 0; i < 50; ++i) {
+    const std::string title = "Titel neu " + std::to_string(i);
+    const std::string_view again[] = {"2003-101", title, "Autor", "2"};
+    screen.ListSetRow(RecordList, 1, again, BlankImage);
+  }
+  EXPECT_EQ(screen.ListCell(RecordList, 1, 1), "Titel neu 49");
+  EXPECT_EQ(screen.ListCell(RecordList, 0, 0), "2003-100");
+  EXPECT_EQ(screen.ListCell(RecordList, 3, 3), "4");
 }
 
 TEST_F(QtScreenTest, AFillBetweenBeginAndEndRepaintsTheListOnce) {

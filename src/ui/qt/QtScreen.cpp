@@ -139,7 +139,7 @@ void ReplaceEditorText(QTextEdit* e, const QString& text, const std::vector<Text
 std::string QtScreen::GetText(int gadget) {
   if (ListState* l = List(gadget)) {
     const int row = ListCurrentRow(gadget);
-    return row < 0 ? std::string() : l->model->Cell(row, 0);
+    return row < 0 ? std::string() : std::string(l->model->Cell(row, 0));
   }
   QWidget* w = GadgetWidget(gadget);
   return w ? FromQt(WidgetText(w)) : std::string();

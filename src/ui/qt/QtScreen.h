@@ -76,9 +76,12 @@ class QtScreen : public QObject, public Screen {
   void ListBeginUpdate(int gadget) override;
   void ListEndUpdate(int gadget) override;
   void ListClear(int gadget) override;
-  void ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) override;
+  void ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) override;
+  void ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) override;
+  void ListClearMarks(int gadget) override;
   int ListCount(int gadget) override;
   std::string ListCell(int gadget, int row, int column) override;
+  std::string_view ListCellView(int gadget, int row, int column) override;
   int ListCurrentRow(int gadget) override;
   int ListSelectedRow(int gadget) override;
   void ListHighlightRow(int gadget, int row) override;

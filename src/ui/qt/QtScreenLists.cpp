@@ -62,8 +62,24 @@ void QtScreen::ListClear(int gadget) {
   if (!l->model->InBulk()) l->view->selectionModel()->clear();
 }
 
-void QtScreen::ListAddRow(int gadget, std::vector<std::string> cells, ListImage image) {
-  if (ListState* l = List(gadget)) l->model->Append(std::move(cells), image);
+void QtScreen::ListAddRow(int gadget, std::span<const std::string_view> cells, ListImage image) {
+  if (ListState* l = List(gadget)) l->model->Append(cells, image);
+}
+
+void QtScreen::ListSetRow(int gadget, int row, std::span<const std::string_view> cells, ListImage image) {
+  if (ListState* l = List(gadget)) l->model->SetRow(row, cells, image);
+}
+
+void QtScreen::ListClearMarks(int gadget) {
+  ListState* l = List(gadget);
+  if (!l) return;
+  if (l->model->InBulk()) {
+    // What the end of the update would bring back is gone as well.
+    l->savedCurrent = l->savedHighlight = -1;
+    l->pendingHighlight = -2;
+    return;
+  }
+  l->view->selectionModel()->clear();
 }
 
 int QtScreen::ListCount(int gadget) {
@@ -73,7 +89,12 @@ int QtScreen::ListCount(int gadget) {
 
 std::string QtScreen::ListCell(int gadget, int row, int column) {
   ListState* l = List(gadget);
-  return l ? l->model->Cell(row, column) : std::string();
+  return l ? std::string(l->model->Cell(row, column)) : std::string();
+}
+
+std::string_view QtScreen::ListCellView(int gadget, int row, int column) {
+  ListState* l = List(gadget);
+  return l ? l->model->Cell(row, column) : std::string_view();
 }
 
 int QtScreen::ListCurrentRow(int gadget) {
