@@ -167,56 +167,21 @@ void NoteLostCharacters(Database& db, std::vector<LostInRecord>& out) {
 ExportResult ExportInForm(Database& db, const std::string& path, BackupFormat format, BackupObserver& observer,
                           const std::string& progressTitle, std::uint32_t maxEntryBytes, EntryForm form) {
   ExportResult result;
-  const std::string base = kTableBase;
-  const int total = db.Query("SELECT count(*) FROM " + base);
-  if (total < 1 || db.LastResultCode() != 0) {
-    result.error = "Die Datenbank kann nicht gelesen werden.";
-    return result;
-  }
-  const std::int64_t count = std::atoll(db.Cell(1, 0).c_str());
-  if (count == 0) {
-    result.status = ExportStatus::NoRecords;
-    return result;
-  }
-  observer.Begin(progressTitle, count);
   ExportSink sink(format, path, maxEntryBytes, form);
-  if (!sink.Start()) {
+  // The file is opened only once there are records to write: an empty table
+  // leaves the old backup as it is.
+  const auto start = [&] {
+    if (sink.Start()) return true;
     result.error = sink.Error();
-    return result;
-  }
-  const std::string query = ExportPageQuery();
-  std::string after = "-9223372036854775808";
-  std::int64_t written = 0;
-  BackupRecord r;
-  for (;;) {
-    const int n = db.Query(query, {after});
-    if (db.LastResultCode() != 0) {
-      result.error = "Die Datens\xE4tze k\xF6nnen nicht gelesen werden.";
-      return result;
-    }
-    if (n <= 0) break;
-    NoteLostCharacters(db, result.lost);
-    for (int row = 1; row <= n; ++row) {
-      r.id = db.CellView(row, 1);
-      r.keywords = db.CellView(row, 2);
-      r.title = db.CellView(row, 3);
-      r.authors = db.CellView(row, 4);
-      r.sources = db.CellView(row, 5);
-      r.synopsis = db.CellView(row, 6);
-      r.deleted = db.CellView(row, 7);
-      r.timestamp = db.CellView(row, 8);
-      if (!sink.Add(r, result.cleaned)) {
-        result.error = sink.Error();
-        return result;
-      }
-      if (observer.Step(++written) == Proceed::Stop) {
-        result.status = ExportStatus::Cancelled;  // the sink goes unfinished: nothing replaced
-        return result;
-      }
-    }
-    after = std::string(db.CellView(n, 0));
-    if (n < kPageRows) break;
-  }
+    return false;
+  };
+  const auto add = [&](const BackupRecord& r) {
+    if (sink.Add(r, result.cleaned)) return true;
+    result.error = sink.Error();
+    return false;
+  };
+  // A cancel leaves the sink unfinished: nothing is replaced.
+  if (!ReadEveryRecord(db, observer, progressTitle, add, result, start)) return result;
   if (!sink.Finish()) {
     if (sink.AgainRaw() && form == EntryForm::kPacked)
       return ExportInForm(db, path, format, observer, progressTitle, maxEntryBytes, EntryForm::kRaw);
@@ -224,7 +189,6 @@ ExportResult ExportInForm(Database& db, const std::string& path, BackupFormat fo
     return result;
   }
   result.status = ExportStatus::Written;
-  result.count = written;
   return result;
 }
 
@@ -237,7 +201,8 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
 }
 
 bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& progressTitle,
-                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result) {
+                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result,
+                     const std::function<bool()>& start) {
   const std::string base = kTableBase;
   const int total = db.Query("SELECT count(*) FROM " + base);
   if (total < 1 || db.LastResultCode() != 0) {
@@ -250,6 +215,7 @@ bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& 
     return false;
   }
   observer.Begin(progressTitle, count);
+  if (start && !start()) return false;
   const std::string query = ExportPageQuery();
   std::string after = "-9223372036854775808";
   std::int64_t written = 0;

@@ -60,9 +60,12 @@ ExportResult ExportAllRecords(Database& db, const std::string& path, BackupForma
 // one by one with the progress counted; `add` returns false with its reason
 // in `result.error` to stop. False when the records could not be read, `add`
 // stopped or the observer said Stop (Cancelled in `result.status`); NoRecords
-// in `result.status` for an empty table.
+// in `result.status` for an empty table. `start`, when given, runs once the
+// table is known to hold records and before the first is read; false (with its
+// reason in `result.error`) stops before anything is read.
 bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& progressTitle,
-                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result);
+                     const std::function<bool(const BackupRecord&)>& add, ExportResult& result,
+                     const std::function<bool()>& start = {});
 
 enum class RowOutcome { Stored, Skipped, Stop };
 
