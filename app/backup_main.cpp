@@ -289,6 +289,20 @@ int ExportForOthers(Database& db, const Options& o) {
   return kSuccess;
 }
 
+// The import's own safety copy; false, after saying why, when it could not be
+// written (nothing is imported then).
+bool SafetyCopyBeforeImport(Database& db, Clock& clock, const std::string& programDir, ConsoleProgress& progress) {
+  const SafetyCopyResult copy = WriteSafetyCopy(db, clock, programDir, SafetyKind::Import, progress);
+  progress.End();
+  if (!copy.ok) {
+    Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
+                    "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
+    return false;
+  }
+  if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
+  return true;
+}
+
 int ImportTableFile(Database& db, const std::string& programDir, const Options& o) {
   Expected<std::string, std::string> read = ReadWholeFile(o.file);
   if (!read) {
@@ -314,16 +328,7 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
   }
   SystemClock clock;
   ConsoleProgress progress;
-  if (o.safetyCopy) {
-    const SafetyCopyResult copy = WriteSafetyCopy(db, clock, programDir, SafetyKind::Import, progress);
-    progress.End();
-    if (!copy.ok) {
-      Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
-                      "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
-      return kFailed;
-    }
-    if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
-  }
+  if (o.safetyCopy && !SafetyCopyBeforeImport(db, clock, programDir, progress)) return kFailed;
   // The versions kept of each replaced record follow the program's own setting.
   ConsolePlatform settingsPlatform;
   RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
@@ -368,16 +373,7 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   }
   SystemClock clock;
   ConsoleProgress progress;
-  if (o.safetyCopy) {
-    const SafetyCopyResult copy = WriteSafetyCopy(db, clock, programDir, SafetyKind::Import, progress);
-    progress.End();
-    if (!copy.ok) {
-      Say(stderr, "Die Sicherungskopie konnte nicht geschrieben werden: " + copy.error +
-                      "\nNichts wurde importiert (--ohne-sicherung importiert ohne Kopie).");
-      return kFailed;
-    }
-    if (!copy.file.empty()) Say(stderr, "Sicherungskopie: " + Utf8ToCp1252(copy.file));
-  }
+  if (o.safetyCopy && !SafetyCopyBeforeImport(db, clock, programDir, progress)) return kFailed;
   // The versions kept of each replaced record follow the program's own setting.
   ConsolePlatform settingsPlatform;
   RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
