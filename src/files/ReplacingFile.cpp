@@ -11,22 +11,11 @@
 
 #include "files/FileError.h"
 #include "files/Interrupted.h"
+#include "files/PathParts.h"
 #include "files/StaleTemps.h"
 
 namespace lorvik {
 namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file a path finally names, following symlinks one by one (a dangling
 // link names the file it would create). Sets errno and returns false when the

@@ -15,22 +15,11 @@
 
 #include "files/FileError.h"
 #include "files/Interrupted.h"
+#include "files/PathParts.h"
 #include "files/StaleTemps.h"
 
 namespace lorvik {
 namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool SyncPath(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -45,19 +34,6 @@ void RemoveTree(const std::string& path) {
   std::filesystem::remove_all(path, ec);
 }
 
-timespec Now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return t;
-}
-
-// Taken before main(): no temporary folder of this process can be older.
-const timespec kProcessStart = Now();
-
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 // The temporary folders a killed export left in `folder`: ours by name and
 // owner, older than this process, and no writer holds their lock any more.
 void RemoveStaleFolders(const std::string& folder) {
@@ -70,7 +46,7 @@ void RemoveStaleFolders(const std::string& folder) {
     if (name.substr(0, kTempFilePrefix.size()) != kTempFilePrefix) continue;
     struct stat st {};
     if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !Before(st.st_mtim, kProcessStart)) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !WrittenBeforeThisProcess(st.st_mtim)) continue;
     const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(folder + "/" + e->d_name);

@@ -26,6 +26,8 @@ bool Before(const timespec& a, const timespec& b) {
 
 void RemoveStaleTempFiles(const std::string& folder) { RemoveStaleTempFiles(folder, kProcessStart); }
 
+bool WrittenBeforeThisProcess(const timespec& when) { return Before(when, kProcessStart); }
+
 void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;

@@ -17,6 +17,10 @@ void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan);
 // The same with the moment this process began.
 void RemoveStaleTempFiles(const std::string& folder);
 
+// Whether a file or folder last written at `when` is older than this process:
+// then no part of this run can still be writing it.
+bool WrittenBeforeThisProcess(const timespec& when);
+
 // Removes this user's regular files in `folder` whose names begin with `prefix`
 // and end with one of `suffixes`, last written before this process began: the
 // ones an earlier run left behind. Errors are ignored here too.
