@@ -45,13 +45,24 @@ class FixedClock : public Clock {
   LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
 };
 
+// A folder of this run's own, removed with everything in it when the run
+// ends: the generated databases are hundreds of megabytes each.
 inline std::filesystem::path WorkDir() {
-  static const std::filesystem::path dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lorvik-bench-XXXXXX").string();
-    const char* made = mkdtemp(tmpl.data());
-    return std::filesystem::path(made ? made : "/tmp");
-  }();
-  return dir;
+  struct OwnFolder {
+    std::filesystem::path dir;
+    bool made = false;
+    OwnFolder() {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "lorvik-bench-XXXXXX").string();
+      made = mkdtemp(tmpl.data()) != nullptr;
+      dir = made ? std::filesystem::path(tmpl) : std::filesystem::temp_directory_path();
+    }
+    ~OwnFolder() {
+      std::error_code ec;
+      if (made) std::filesystem::remove_all(dir, ec);  // never the shared temporary folder itself
+    }
+  };
+  static const OwnFolder folder;
+  return folder.dir;
 }
 
 }  // namespace lorvik::bench
