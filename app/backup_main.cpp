@@ -336,7 +336,7 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
   {
     Database::Batch batch(db);
     progress.Begin("Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()));
-    ImportTableRows(db, importer, data, check);
+    ImportTableRows(importer, data, check);
     progress.End();
     kept = batch.Commit();
   }

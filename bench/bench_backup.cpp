@@ -286,7 +286,7 @@ void BM_TableImport(benchmark::State& state) {
     RecordImporter importer(db, clock, quiet);
     {
       Database::Batch batch(db);
-      ImportTableRows(db, importer, text, check);
+      ImportTableRows(importer, text, check);
       batch.Commit();
     }
     cpu += ProcessSeconds() - started;

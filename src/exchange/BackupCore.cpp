@@ -270,13 +270,13 @@ bool RecordImporter::Refuse(const std::string& why) {
   return observer_.RowRefused(why);
 }
 
-RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string& place) {
+RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string& place, const RecordMarks& marks) {
   if (f.id.size() < kMinIdLength || f.id.size() > kMaxIdLength) {
     ++refused_;
     return observer_.RowRefused(place + InvalidIdText(f.id)) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
   const int rc = StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "",
-                             {VersionReason::Import, historyDepth_});
+                             {VersionReason::Import, historyDepth_}, marks);
   if (rc != 0) {
     ++refused_;
     // The engine took the whole import back: no later row could be kept, and

@@ -81,7 +81,7 @@ class RecordImporter {
   RowOutcome ImportRow(std::string_view text, char separator);
   // A record whose fields are split already, checked and stored as a row is;
   // `place` goes before the reason of a refusal (where the row stands).
-  RowOutcome ImportFields(const RecordFields& fields, const std::string& place = {});
+  RowOutcome ImportFields(const RecordFields& fields, const std::string& place = {}, const RecordMarks& marks = {});
   // A row the caller refused for a reason of its own, counted and told as
   // any refusal; false: the user stopped the import.
   bool Refuse(const std::string& why);

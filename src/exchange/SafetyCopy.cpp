@@ -90,7 +90,7 @@ bool UsableFolder(const std::string& folder, std::string& error) {
 std::string SafetyCopyName(SafetyKind kind, Clock& clock, int sequence) {
   std::string name = std::string(KindWord(kind)) + "-" + RecordTimestamp(clock);
   if (sequence > 1) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "_%03d", sequence);
     name += number;
   }

@@ -243,10 +243,8 @@ void ReadRows(std::string_view body, const TableCheck& check, Hand&& hand) {
 
 }  // namespace
 
-bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view bytes, const TableCheck& check) {
+bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const TableCheck& check) {
   const TableText text = DetectTableText(bytes);
-  const std::string restore =
-      "UPDATE " + std::string(kTableBase) + " SET DEL = ?, DT = coalesce(nullif(?, ''), DT) WHERE ID = ?";
   // False: the user stopped.
   const auto store = [&](const ParsedRow& row) {
     if (!importer.GoOn(row.position)) return false;
@@ -255,15 +253,9 @@ bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view by
       return importer.Refuse(row.place + "Ein Anf\xFChrungszeichen wird nicht geschlossen");
     if (!ValidDeletedMark(row.deleted))
       return importer.Refuse(row.place + "Unzul\xE4ssiger Wert in der Spalte Gel\xF6scht: [" + row.deleted + "]");
-    const RowOutcome outcome = importer.ImportFields(row.fields, row.place);
-    if (outcome == RowOutcome::Stop) return false;
-    // The store marks the record live and stamps it now (the version it
-    // keeps of a replaced record too); a table that says otherwise is taken
-    // at its word for the record itself.
-    if (outcome != RowOutcome::Stored || (row.deleted != "1" && row.timestamp.empty())) return true;
-    db.Exec(restore, {row.deleted == "1" ? "1" : "0", row.timestamp, row.fields.id});
-    if (db.LastResultCode() == 0) return true;
-    return !db.BatchLost() && importer.Refuse(row.place + db.Message());
+    // The table's own marks are the record's: a deleted row stays deleted and
+    // keeps its time stamp (the version kept of a replaced record is stamped now).
+    return importer.ImportFields(row.fields, row.place, {row.deleted == "1", row.timestamp}) != RowOutcome::Stop;
   };
   // One core reads and converts while the other stores; the rows, their
   // questions and the progress stay on this thread.

@@ -45,7 +45,7 @@ TableCheck CheckTable(std::string_view bytes);
 // transaction). A refusal names the row's line and start. A row with a "Gelöscht" or "Zeitstempel" value gets it back, so an
 // exported table returns as it was. False when the user stopped (after a
 // refused row, or cancelled).
-bool ImportTableRows(Database& db, RecordImporter& importer, std::string_view bytes, const TableCheck& check);
+bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const TableCheck& check);
 
 // Messages, Windows-1252.
 extern const char* const kNoIdColumn;

@@ -154,7 +154,7 @@ void ImportTable(App& app) {
   const auto steps = static_cast<std::int64_t>(data.size());
   app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
   const ImportEnd end = RunImport(app, path, steps, [&](RecordImporter& importer) {
-    ImportTableRows(app.db, importer, data, check);
+    ImportTableRows(importer, data, check);
     return true;
   });
   FinishImport(app, end);

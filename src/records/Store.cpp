@@ -12,7 +12,7 @@ constexpr int kStoreFailed = 1;
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
                  const std::string& authors, const std::string& structure, const std::string& link,
-                 const HistoryRule& history, bool* authorAdded = nullptr);
+                 const HistoryRule& history, const RecordMarks& marks, bool* authorAdded = nullptr);
 }  // namespace
 
 bool LiveRecordExists(Database& db, const std::string& id) {
@@ -33,7 +33,7 @@ StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& f,
   StoreOutcome outcome;
   outcome.timestamp = RecordTimestamp(clock);
   outcome.code = StoreStamped(db, outcome.timestamp, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors,
-                              structure, link, history, &outcome.authorAdded);
+                              structure, link, history, {}, &outcome.authorAdded);
   if (outcome.code == 0 && !batch.Commit())
     outcome.code = db.LastResultCode() != 0 ? db.LastResultCode() : kStoreFailed;
   return outcome;
@@ -42,16 +42,16 @@ StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& f,
 int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::string& title,
                 const std::string& synopsis, const std::string& sources, const std::string& keywords,
                 const std::string& authors, const std::string& structure, const std::string& link,
-                const HistoryRule& history) {
+                const HistoryRule& history, const RecordMarks& marks) {
   return StoreStamped(db, RecordTimestamp(clock), id, title, synopsis, sources, keywords, authors, structure, link,
-                      history);
+                      history, marks);
 }
 
 namespace {
 int StoreStamped(Database& db, const std::string& timestamp, const std::string& id, const std::string& title,
                  const std::string& synopsis, const std::string& sources, const std::string& keywords,
                  const std::string& authors, const std::string& structure, const std::string& link,
-                 const HistoryRule& history, bool* authorAdded) {
+                 const HistoryRule& history, const RecordMarks& marks, bool* authorAdded) {
   const std::string cleanTitle = SanitizeText(title, false);
   const std::string cleanSynopsis = SanitizeText(synopsis, false);
   const std::string cleanSources = SanitizeText(sources, false);
@@ -96,8 +96,9 @@ int StoreStamped(Database& db, const std::string& timestamp, const std::string& 
                     &structId = lookups[3].id, &linkId = lookups[4].id;
   db.Exec("REPLACE INTO " + std::string(kTableBase) +
               " ( ID, TITLE, SYNOPSIS, DEL, DT,  SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID ) VALUES (?,?,?, "
-              "0, ?, ?, ?, ?, ?, ? )",
-          {id, cleanTitle, cleanSynopsis, timestamp, sourceId, keyId, authorId, structId, linkId});
+              "?, ?, ?, ?, ?, ?, ? )",
+          {id, cleanTitle, cleanSynopsis, marks.deleted ? "1" : "0", marks.timestamp.empty() ? timestamp : marks.timestamp,
+           sourceId, keyId, authorId, structId, linkId});
   const int rc = db.LastResultCode();
   if (!versionKept) return rc;
   if (rc != 0) {

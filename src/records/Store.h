@@ -26,6 +26,13 @@ struct StoreOutcome {
   bool Stored() const { return code == 0; }
 };
 
+// How a stored record is marked: live or deleted, and its time stamp
+// (YYYYMMDD-hhmmss; empty: the moment it is stored).
+struct RecordMarks {
+  bool deleted = false;
+  std::string timestamp;
+};
+
 // True when a live record has exactly this ID.
 bool LiveRecordExists(Database& db, const std::string& id);
 // Stores the fields under their ID, in one transaction with the version of the
@@ -39,6 +46,6 @@ StoreOutcome SaveRecordFields(Database& db, Clock& clock, const RecordFields& fi
 int StoreRecord(Database& db, Clock& clock, const std::string& id, const std::string& title,
                 const std::string& synopsis, const std::string& sources, const std::string& keywords,
                 const std::string& authors, const std::string& structure, const std::string& link,
-                const HistoryRule& history = {VersionReason::Import});
+                const HistoryRule& history = {VersionReason::Import}, const RecordMarks& marks = {});
 
 }  // namespace lorvik

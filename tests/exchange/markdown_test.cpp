@@ -141,7 +141,7 @@ struct MarkdownTest : ::testing::Test {
 
 TEST_F(MarkdownTest, PandocRendersEveryFileAndEveryLinkFindsItsFile) {
   t.Put("2003-001", "Erster \"Titel\": mit # und \\", "M\xFCller", "a;b", "Quelle\r\nzwei",
-        "Verweis auf @ID:2003-002 und @ID:a/b und @ID:a/b.\r\n\r\n# keine \x80berschrift");
+        "Verweis auf @ID:2003-002 und @ID:a/b und @ID:a/b.\r\n\r\n# keine \x80" "berschrift");
   t.Put("2003-002", "Zweiter", "", "", "", "Zur\xFC" "ck zu @ID:2003-001, ins Leere: @ID:2099-001", 1);
   t.Put("a/b", "Schr\xE4g", "", "", "", "@ID:2003-001 @ID:index");
   t.Put("index", "Heikel", "", "", "", "- [ ] Liste\n@ID:a/b");
