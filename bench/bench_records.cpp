@@ -46,7 +46,7 @@ class QuietScreen : public Screen {
   bool IsVisible(int) override { return true; }
   void Focus(int) override {}
   int FocusedGadget() override { return -1; }
-  void SetFont(int, const FontSpec&) override {}
+  void SetFont(int, const FontChoice&) override {}
   void SetFlatLook(int) override {}
   void SelectText(int, int, int) override {}
   int SelectionStart(int) override { return 0; }
@@ -92,7 +92,7 @@ class QuietScreen : public Screen {
   std::optional<std::string> InputRequester(const std::string&, const std::string&, const std::string&) override {
     return prefix;
   }
-  bool ChooseFont(FontSpec&) override { return false; }
+  bool ChooseFont(FontChoice&) override { return false; }
   std::string OpenFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }
   std::string SaveFileRequester(const std::string&, const std::string&, const std::string&) override { return {}; }
   IdFormatChoice RunIdFormatDialog(const std::function<std::string(int)>&) override { return formatChoice; }
@@ -112,9 +112,9 @@ class QuietScreen : public Screen {
   void ShowBuiltPopupMenu(const std::vector<PopupEntry>&) override {}
 
   // --- Record sheet viewer (window 2) ---
-  void RunSheetViewer(const std::string&, const std::string&, const FontSpec&) override {}
+  void RunSheetViewer(const std::string&, const std::string&, const FontChoice&) override {}
   int RunVersionWindow(const std::string&, const std::vector<std::string>&, const std::vector<VersionEntry>&,
-                       const FontSpec&) override {
+                       const FontChoice&) override {
     return -1;
   }
 

@@ -25,7 +25,7 @@ std::string NormaliseSearchText(const std::string& text) {
 }
 
 std::string SearchCondition(App& app, RecordField field, const std::string& normalised, SqlParams& params) {
-  const char* expr = FieldSpec(field).searchExpression;
+  const char* expr = FieldRow(field).searchExpression;
   if (!expr) return {};
   const std::string joiner = app.screen.GetState(AndOption) ? " AND " : " OR ";
   std::string words = HalvePairs(normalised);

@@ -28,11 +28,11 @@ ScreenPoint ValueListPlacement(ScreenPoint cursor, ScreenRect area) {
 }
 
 std::string PickFromValueList(App& app, RecordField field, int targetGadget) {
-  const RecordFieldSpec& spec = FieldSpec(field);
-  if (!spec.valueListTitle) return {};
+  const RecordFieldRow& fieldRow = FieldRow(field);
+  if (!fieldRow.valueListTitle) return {};
   Screen& s = app.screen;
   Database& db = app.db;
-  const std::string f = spec.column;
+  const std::string f = fieldRow.column;
   std::vector<std::string> values;
   const int n = db.Query("SELECT " + f + " FROM " + FieldTable(field) + " WHERE " + f + " <> '' ORDER BY " + f);
   if (db.LastResultCode() == 0) {
@@ -42,7 +42,7 @@ std::string PickFromValueList(App& app, RecordField field, int targetGadget) {
 
   s.EnableWindow(MainWindowId, false);
   const ScreenPoint at = ValueListPlacement(s.CursorPosition(), s.DesktopWorkArea());
-  const ValueListAnswer answer = s.RunValueListWindow(spec.valueListTitle, values, at.x, at.y);
+  const ValueListAnswer answer = s.RunValueListWindow(fieldRow.valueListTitle, values, at.x, at.y);
   std::string value;
   if (answer.accepted) {
     value = TrimBlanks(answer.entry);

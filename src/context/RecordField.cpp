@@ -3,14 +3,14 @@
 namespace lorvik {
 
 std::optional<RecordField> FieldOfComboCaption(const std::string& caption) {
-  for (const RecordFieldSpec& f : kRecordFieldTable)
+  for (const RecordFieldRow& f : kRecordFieldTable)
     if (f.comboCaption && caption == f.comboCaption) return f.field;
   return std::nullopt;
 }
 
 int ComboIndexOf(RecordField field) {
   int index = 0;
-  for (const RecordFieldSpec& f : kRecordFieldTable) {
+  for (const RecordFieldRow& f : kRecordFieldTable) {
     if (!f.comboCaption) continue;
     if (f.field == field) return index;
     ++index;

@@ -14,7 +14,7 @@ namespace lorvik {
 
 enum class RecordField { Id, Keywords, Title, Authors, Sources, Content };
 
-struct RecordFieldSpec {
+struct RecordFieldRow {
   RecordField field;
   const char* column;                  // the column holding the text: "AUTHOR"
   std::optional<LookupFamily> lookup;  // the lookup table holding it; none for the main table's own columns
@@ -24,7 +24,7 @@ struct RecordFieldSpec {
 };
 
 // The search combo offers the fields with a caption, in the order of this table.
-inline constexpr std::array<RecordFieldSpec, 6> kRecordFieldTable{{
+inline constexpr std::array<RecordFieldRow, 6> kRecordFieldTable{{
     {RecordField::Id, "ID", std::nullopt, "ID", "ID", "ID-Liste"},
     {RecordField::Authors, "AUTHOR", LookupFamily::Author, "AUTHOR", "AUTHOR", "Autoren-Liste"},
     {RecordField::Title, "TITLE", std::nullopt, "TITLE", "TITLE", "Titel-Liste"},
@@ -35,8 +35,8 @@ inline constexpr std::array<RecordFieldSpec, 6> kRecordFieldTable{{
     {RecordField::Sources, "SOURCE", LookupFamily::Source, nullptr, nullptr, "Quellen-Liste"},
 }};
 
-constexpr const RecordFieldSpec& FieldSpec(RecordField field) {
-  for (const RecordFieldSpec& f : kRecordFieldTable)
+constexpr const RecordFieldRow& FieldRow(RecordField field) {
+  for (const RecordFieldRow& f : kRecordFieldTable)
     if (f.field == field) return f;
   return kRecordFieldTable[0];
 }
@@ -57,7 +57,7 @@ constexpr int RecordQueryColumn(RecordField field) {
 
 // The table a field's text is read from: its lookup table or the main table.
 constexpr const char* FieldTable(RecordField field) {
-  const RecordFieldSpec& f = FieldSpec(field);
+  const RecordFieldRow& f = FieldRow(field);
   return f.lookup ? Lookup(*f.lookup).table : kTableBase;
 }
 

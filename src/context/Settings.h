@@ -13,7 +13,7 @@ namespace lorvik {
 // made from it.
 enum class Setting { Hinweis, Druck, PBMode, SchriftA, SizeA, SchriftD, SizeD, SchriftS, SizeS, HistoryDepth };
 
-struct SettingSpec {
+struct SettingRow {
   Setting id;
   const char* name;       // the value name in "Software\Lorvik"
   const char* byDefault;  // nullptr: the defaults leave it alone
@@ -23,7 +23,7 @@ struct SettingSpec {
 inline constexpr int kDefaultHistoryDepth = 20;
 
 // In the order the program reads them at start-up.
-inline constexpr SettingSpec kSettings[] = {
+inline constexpr SettingRow kSettings[] = {
     {Setting::Hinweis, "Hinweis", "1"},          {Setting::Druck, "Druck", "0"},
     {Setting::PBMode, "PBMode", nullptr},        {Setting::SchriftA, "Schrift_A", "Tahoma"},
     {Setting::SizeA, "Size_A", "8"},             {Setting::SchriftD, "Schrift_D", "Courier New"},
@@ -31,8 +31,8 @@ inline constexpr SettingSpec kSettings[] = {
     {Setting::SizeS, "Size_S", "9"},           {Setting::HistoryDepth, "HistoryDepth", "20"},
 };
 
-constexpr const SettingSpec& SettingEntry(Setting id) {
-  for (const SettingSpec& s : kSettings)
+constexpr const SettingRow& SettingEntry(Setting id) {
+  for (const SettingRow& s : kSettings)
     if (s.id == id) return s;
   return kSettings[0];
 }
@@ -58,9 +58,9 @@ struct ProgramSettings {
   int hinweis = 0;
   SheetTarget sheetTarget = SheetTarget::Viewer;  // "Druck"
   int pbMode = 0;
-  FontSpec generalFont;   // "Schrift_A" / "Size_A"
-  FontSpec synopsisFont;  // "Schrift_S" / "Size_S"
-  FontSpec documentFont;  // "Schrift_D" / "Size_D"
+  FontChoice generalFont;   // "Schrift_A" / "Size_A"
+  FontChoice synopsisFont;  // "Schrift_S" / "Size_S"
+  FontChoice documentFont;  // "Schrift_D" / "Size_D"
   // Versions kept of each record; 0: the history is off. A store without the
   // value keeps the default.
   int historyDepth = kDefaultHistoryDepth;
@@ -70,7 +70,7 @@ struct ProgramSettings {
 struct FontSetting {
   Setting face;
   Setting size;
-  FontSpec ProgramSettings::*font;
+  FontChoice ProgramSettings::*font;
 };
 inline constexpr FontSetting kFontSettings[] = {
     {Setting::SchriftA, Setting::SizeA, &ProgramSettings::generalFont},

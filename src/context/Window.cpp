@@ -4,7 +4,7 @@ namespace lorvik {
 namespace {
 using K = GadgetKind;
 // In creation order: the tab order follows it.
-constexpr GadgetSpec kGadgets[] = {
+constexpr GadgetRow kGadgets[] = {
     {EditorFrame, K::GroupBox, 5, 215, 770, 320, "Editor", NoPicture, "EditorFrame"},
     {DatabaseFrame, K::GroupBox, 5, 10, 605, 195, "Datenbank", NoPicture, "DatabaseFrame"},
     {SearchFrame, K::GroupBox, 615, 10, 160, 195, "Suchen", NoPicture, "SearchFrame"},
@@ -49,7 +49,7 @@ constexpr GadgetSpec kGadgets[] = {
     {RunSnippetButton, K::PictureButton, 625, 520, 140, 25, "Starten", PictureRun, "RunSnippetButton"},
 };
 
-constexpr PictureSpec kPictures[] = {
+constexpr PictureRow kPictures[] = {
     {PicturePrint, 69, 19, "Drucken"},
     {PictureSave, 76, 15, "Speichern"},
     {PictureDelete, 68, 16, "L\xF6schen"},
@@ -122,22 +122,22 @@ constexpr MenuEntry kRecordPopup[] = {
     {M::Item, PopupVersions, "Fr\xFChere Fassungen\x85"},
 };
 
-constexpr ListColumnSpec kColumns[] = {{"ID", 90}, {"Titel", 260}, {"Autoren", 170}, {"Lfn", 40}};
+constexpr ListColumnRow kColumns[] = {{"ID", 90}, {"Titel", 260}, {"Autoren", 170}, {"Lfn", 40}};
 }  // namespace
 
-std::span<const GadgetSpec> MainGadgets() { return kGadgets; }
-std::span<const PictureSpec> Pictures() { return kPictures; }
+std::span<const GadgetRow> MainGadgets() { return kGadgets; }
+std::span<const PictureRow> Pictures() { return kPictures; }
 std::span<const MenuEntry> MenuBar() { return kMenuBar; }
 std::span<const MenuEntry> RecordPopupEntries() { return kRecordPopup; }
-std::span<const ListColumnSpec> RecordListColumns() { return kColumns; }
+std::span<const ListColumnRow> RecordListColumns() { return kColumns; }
 
-const PictureSpec* FindPicture(Picture p) {
+const PictureRow* FindPicture(Picture p) {
   for (const auto& s : kPictures)
     if (s.picture == p) return &s;
   return nullptr;
 }
 
-const GadgetSpec* FindGadget(int number) {
+const GadgetRow* FindGadget(int number) {
   for (const auto& g : MainGadgets())
     if (g.number == number) return &g;
   return nullptr;

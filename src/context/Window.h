@@ -98,7 +98,7 @@ enum Picture : int {
   PictureIdLinks = 16,
 };
 
-struct GadgetSpec {
+struct GadgetRow {
   int number;
   GadgetKind kind;
   int x, y, width, height;
@@ -107,7 +107,7 @@ struct GadgetSpec {
   const char* name;
 };
 
-struct PictureSpec {
+struct PictureRow {
   Picture picture;
   int width, height;
   const char* word;  // Windows-1252; empty for a bare icon
@@ -175,19 +175,19 @@ inline constexpr int kMainClientWidth = 780;
 inline constexpr int kMainClientHeight = 570;
 inline constexpr int kContentBackground = 0xFFFFF0;  // red 255, green 255, blue 240
 
-std::span<const GadgetSpec> MainGadgets();
-std::span<const PictureSpec> Pictures();
-const PictureSpec* FindPicture(Picture p);
-const GadgetSpec* FindGadget(int number);
+std::span<const GadgetRow> MainGadgets();
+std::span<const PictureRow> Pictures();
+const PictureRow* FindPicture(Picture p);
+const GadgetRow* FindGadget(int number);
 // The menu bar: MenuBegin opens a top-level menu, SubmenuBegin/End nest.
 std::span<const MenuEntry> MenuBar();
 std::span<const MenuEntry> RecordPopupEntries();
 
 // List columns: "ID" comes with the list; start-up adds the rest.
-struct ListColumnSpec {
+struct ListColumnRow {
   const char* title;
   int width;
 };
-std::span<const ListColumnSpec> RecordListColumns();
+std::span<const ListColumnRow> RecordListColumns();
 
 }  // namespace lorvik

@@ -84,7 +84,7 @@ std::string FormatTimestamp(const std::string& t) {
 std::string BuildRecordQuery() {
   const std::string base = kTableBase;
   std::string columns;
-  for (RecordField field : kRecordQueryFields) columns += std::string(FieldSpec(field).column) + ", ";
+  for (RecordField field : kRecordQueryFields) columns += std::string(FieldRow(field).column) + ", ";
   return "SELECT " + columns + "DT FROM " + base + ", " + base + "_AUTHOR, " + base +
          "_KEY, " + base + "_SOURCE " + " WHERE ID = ? AND AUTHOR_ID = AID AND SOURCE_ID = SID AND KEY_ID = KID";
 }

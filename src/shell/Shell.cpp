@@ -27,7 +27,7 @@ namespace {
 Commands& CommandsOf(App& app) { return app.commands ? *app.commands : ProgramCommands(); }
 void ApplyFonts(App& app) {
   Screen& s = app.screen;
-  for (const GadgetSpec& g : MainGadgets()) s.SetFont(g.number, app.state.settings.generalFont);
+  for (const GadgetRow& g : MainGadgets()) s.SetFont(g.number, app.state.settings.generalFont);
   s.SetFont(ContentEditor, app.state.settings.synopsisFont);
   s.SetFont(LastChangeLabel, app.state.settings.synopsisFont);
 }
@@ -130,8 +130,8 @@ void DispatchGadget(App& app, const Event& e) {
   }
 }
 
-void ChooseFontFor(App& app, FontSpec& font, int item) {
-  FontSpec chosen = font;
+void ChooseFontFor(App& app, FontChoice& font, int item) {
+  FontChoice chosen = font;
   if (!app.screen.ChooseFont(chosen)) return;
   font = chosen;
   if (item == MenuFontGeneral) {
@@ -257,7 +257,7 @@ bool StartUpSteps(App& app) {
   for (int item : {MenuTreeAuthors, MenuTreeTitles, MenuTreeKeywords, MenuTreeSources}) s.EnableMenuItem(item, false);
   s.Enable(ValueListButton, false);
   s.ComboClear(CategoryCombo);
-  for (const RecordFieldSpec& f : kRecordFieldTable)
+  for (const RecordFieldRow& f : kRecordFieldTable)
     if (f.comboCaption) s.ComboAdd(CategoryCombo, f.comboCaption);
   s.SetState(CategoryCombo, 1);
   if (st.settings.pbMode == 0) s.Enable(RunSnippetButton, false);

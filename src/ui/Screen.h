@@ -42,10 +42,10 @@ struct TextSpan {
   bool operator==(const TextSpan&) const = default;
 };
 
-struct FontSpec {
+struct FontChoice {
   std::string face;
   int points = 0;  // 0: the platform's default height
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontChoice&) const = default;
 };
 
 // 0xRRGGBB; negative leaves a colour as it is.
@@ -118,7 +118,7 @@ class Screen {
   virtual bool IsVisible(int gadget) = 0;
   virtual void Focus(int gadget) = 0;
   virtual int FocusedGadget() = 0;  // -1 when no gadget of the main window has it
-  virtual void SetFont(int gadget, const FontSpec& font) = 0;
+  virtual void SetFont(int gadget, const FontChoice& font) = 0;
   virtual void SetFlatLook(int gadget) = 0;
 
   // Text selection in editors and fields, in the control's own character
@@ -181,7 +181,7 @@ class Screen {
   virtual std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
                                                     const std::string& defaultText) = 0;
   // Returns false when the user cancels; on true `font` holds the choice.
-  virtual bool ChooseFont(FontSpec& font) = 0;
+  virtual bool ChooseFont(FontChoice& font) = 0;
   // The chosen path as the file system spells it (UTF-8 bytes, not Windows-1252);
   // empty when the user cancels.
   virtual std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
@@ -235,7 +235,7 @@ class Screen {
   // Opens the viewer with the text read-only in `font` and runs its own loop;
   // returns once the user has closed it (close box or Escape). The caller
   // disables and re-enables the main window around it.
-  virtual void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) = 0;
+  virtual void RunSheetViewer(const std::string& caption, const std::string& text, const FontChoice& font) = 0;
 
   // --- Earlier versions of a record (window 6) ---
   // The versions listed under `columns`, newest first, beside the chosen one's
@@ -244,7 +244,7 @@ class Screen {
   // the window (its close button, Escape, the close box). The caller disables and
   // re-enables the main window around it.
   virtual int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
-                               const std::vector<VersionEntry>& versions, const FontSpec& sheetFont) = 0;
+                               const std::vector<VersionEntry>& versions, const FontChoice& sheetFont) = 0;
 };
 
 }  // namespace lorvik

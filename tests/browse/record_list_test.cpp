@@ -112,7 +112,7 @@ TEST_F(ListTest, SearchModeConditionsAndFocus) {
     std::vector<std::string> want = c.ids;
     std::sort(ids.begin(), ids.end());
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(ids, want) << FieldSpec(c.field).column << " " << c.text;
+    EXPECT_EQ(ids, want) << FieldRow(c.field).column << " " << c.text;
     EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Such-Ergebnisse ]");
     EXPECT_EQ(s.G(RecordList).background, kSearchBackground);
     EXPECT_EQ(s.G(RecordList).foreground, kSearchText);
@@ -155,7 +155,7 @@ TEST_F(ListTest, EmptyFieldOrTextListsAll) {
   for (const Case& c : cases) {
     s.focus = TitleField;
     ListRecords(app, c.field, c.text);
-    SCOPED_TRACE(std::string(c.field ? FieldSpec(*c.field).column : "") + "|" + c.text);
+    SCOPED_TRACE(std::string(c.field ? FieldRow(*c.field).column : "") + "|" + c.text);
     EXPECT_EQ(s.G(DatabaseFrame).text, "Datenbank  [ Alle Datens\xE4tze ]");
     EXPECT_EQ(Ids(), std::vector<std::string>{"2003-001"});
     EXPECT_EQ(s.focus, c.focus < 0 ? TitleField : c.focus);

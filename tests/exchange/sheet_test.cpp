@@ -179,7 +179,7 @@ TEST_F(SheetTest, ViewerShowsTheTextSheetWhileTheMainWindowIsDisabled) {
   ASSERT_EQ(s.viewers.size(), 1u);
   EXPECT_EQ(s.viewers[0].caption, "Lorvik Viewer: V-1");
   EXPECT_EQ(s.viewers[0].text, TextSheet("V-1", "T", "A", "W", "Q", "S"));
-  EXPECT_EQ(s.viewers[0].font, (FontSpec{"Courier New", 11}));
+  EXPECT_EQ(s.viewers[0].font, (FontChoice{"Courier New", 11}));
   EXPECT_FALSE(s.viewers[0].mainEnabled);
   EXPECT_TRUE(s.windowEnabled[MainWindowId]);
 }

@@ -129,7 +129,7 @@ std::optional<std::string> FakeScreen::InputRequester(const std::string& title, 
   return a;
 }
 
-bool FakeScreen::ChooseFont(FontSpec& font) {
+bool FakeScreen::ChooseFont(FontChoice& font) {
   fontDialogsOpenedWith.push_back(font.face + " " + std::to_string(font.points));
   if (fontAnswers.empty()) return false;
   auto a = fontAnswers.front();

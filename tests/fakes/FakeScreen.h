@@ -29,7 +29,7 @@ struct FakeGadget {
   bool enabled = true;
   bool visible = true;
   bool flat = false;
-  FontSpec font;
+  FontChoice font;
   int selFrom = 0, selTo = 0;
   std::vector<std::pair<int, int>> links;  // (from, length)
   int markCalls = 0;                       // SetLinkedText calls
@@ -78,7 +78,7 @@ class FakeScreen : public Screen {
   std::deque<bool> replaceAnswers;  // ConfirmReplace; none left: no
   // Nothing (std::nullopt) stands for a dismissed question.
   std::deque<std::optional<std::string>> inputAnswers;
-  std::deque<std::optional<FontSpec>> fontAnswers;
+  std::deque<std::optional<FontChoice>> fontAnswers;
   std::deque<std::string> fileAnswers;
   std::deque<int> fileTypeAnswers;  // the file type picked in a save requester; none left: the first
   std::deque<IdFormatChoice> idFormatAnswers;
@@ -104,7 +104,7 @@ class FakeScreen : public Screen {
   bool IsVisible(int gadget) override { return G(gadget).visible; }
   void Focus(int gadget) override { focus = gadget; }
   int FocusedGadget() override { return focus; }
-  void SetFont(int gadget, const FontSpec& font) override { G(gadget).font = font; }
+  void SetFont(int gadget, const FontChoice& font) override { G(gadget).font = font; }
   void SetFlatLook(int gadget) override { G(gadget).flat = true; }
   void SelectText(int gadget, int from, int to) override;
   int SelectionStart(int gadget) override { return G(gadget).selFrom; }
@@ -145,7 +145,7 @@ class FakeScreen : public Screen {
   }
   std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
-  bool ChooseFont(FontSpec& font) override;
+  bool ChooseFont(FontChoice& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
   std::vector<std::string> replaceQuestions;  // "title|path"
@@ -205,11 +205,11 @@ class FakeScreen : public Screen {
   // --- Record sheet viewer (window 2) ---
   struct ViewerLog {
     std::string caption, text;
-    FontSpec font;
+    FontChoice font;
     bool mainEnabled = true;  // the main window's state while the viewer ran
   };
   std::vector<ViewerLog> viewers;
-  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override {
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontChoice& font) override {
     auto it = windowEnabled.find(MainWindowId);
     viewers.push_back({caption, text, font, it == windowEnabled.end() || it->second});
   }
@@ -219,13 +219,13 @@ class FakeScreen : public Screen {
     std::string caption;
     std::vector<std::string> columns;
     std::vector<VersionEntry> versions;
-    FontSpec font;
+    FontChoice font;
     bool mainEnabled = true;  // the main window's state while the window ran
   };
   std::vector<VersionWindowLog> versionWindows;
   std::deque<int> versionAnswers;  // the version to load; -1 or none: closed
   int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
-                       const std::vector<VersionEntry>& versions, const FontSpec& font) override {
+                       const std::vector<VersionEntry>& versions, const FontChoice& font) override {
     auto it = windowEnabled.find(MainWindowId);
     versionWindows.push_back({caption, columns, versions, font, it == windowEnabled.end() || it->second});
     if (versionAnswers.empty()) return -1;

@@ -36,14 +36,14 @@ class RecordingCommands : public Commands {
   void CheckIdField(App&) override { Add("CheckIdField()"); }
   void CompleteIdField(App&) override { Add("CompleteIdField()"); }
   void ListRecords(App&, std::optional<RecordField> field, const std::string& text) override {
-    Add("ListRecords(" + std::string(field ? FieldSpec(*field).column : "") + "," + text + ")");
+    Add("ListRecords(" + std::string(field ? FieldRow(*field).column : "") + "," + text + ")");
   }
   void SortListByColumn(App&, int column) override { Add("SortListByColumn(" + std::to_string(column) + ")"); }
   void ShowStructureView(App&) override { Add("ShowStructureView()"); }
   void ScanReferences(App&, int gadget) override { Add("ScanReferences(" + std::to_string(gadget) + ")"); }
   void ListReferencesTo(App&, const std::string& id) override { Add("ListReferencesTo(" + id + ")"); }
   void PickFromValueList(App&, RecordField field, int target) override {
-    Add("PickFromValueList(" + std::string(FieldSpec(field).column) + "," + std::to_string(target) + ")");
+    Add("PickFromValueList(" + std::string(FieldRow(field).column) + "," + std::to_string(target) + ")");
   }
   void OpenEditorPopup(App&) override { Add("OpenEditorPopup()"); }
   void OpenEditorLink(App&, const std::string& link) override { Add("OpenEditorLink(" + link + ")"); }

@@ -158,7 +158,7 @@ TEST(Settings, ReadInOrderAndMissingStoreReadsAsZeroAndErrorTexts) {
   EXPECT_EQ(s.hinweis, 0);
   EXPECT_EQ(s.sheetTarget, SheetTarget::Viewer);
   EXPECT_EQ(s.pbMode, 0);
-  EXPECT_EQ(s.generalFont, (FontSpec{"Openkey-Error", 0}));
+  EXPECT_EQ(s.generalFont, (FontChoice{"Openkey-Error", 0}));
   SaveFontSettings(store, s);
   EXPECT_EQ(store.writes, (std::vector<std::string>{"Schrift_A=Openkey-Error", "Schrift_D=Openkey-Error",
                                                      "Schrift_S=Openkey-Error", "Size_A=0", "Size_D=0", "Size_S=0"}));

@@ -49,11 +49,11 @@ TEST(StartUp, NewFileGetsTablesWelcomeRecordAndDefaultsInOneStart) {
   EXPECT_TRUE(p.screen.shown);
   EXPECT_EQ(p.screen.caption, kWindowTitle);
   EXPECT_EQ(p.Settings().Value("Hinweis"), "1");
-  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"Tahoma", 8}));
-  EXPECT_EQ(p.app->state.settings.synopsisFont, (FontSpec{"Courier New", 9}));
-  EXPECT_EQ(p.screen.G(IdField).font, (FontSpec{"Tahoma", 8}));
-  EXPECT_EQ(p.screen.G(ContentEditor).font, (FontSpec{"Courier New", 9}));
-  EXPECT_EQ(p.screen.G(LastChangeLabel).font, (FontSpec{"Courier New", 9}));
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontChoice{"Tahoma", 8}));
+  EXPECT_EQ(p.app->state.settings.synopsisFont, (FontChoice{"Courier New", 9}));
+  EXPECT_EQ(p.screen.G(IdField).font, (FontChoice{"Tahoma", 8}));
+  EXPECT_EQ(p.screen.G(ContentEditor).font, (FontChoice{"Courier New", 9}));
+  EXPECT_EQ(p.screen.G(LastChangeLabel).font, (FontChoice{"Courier New", 9}));
   EXPECT_EQ(p.screen.Column(RecordList, 0), std::vector<std::string>{"2003-001"});
   EXPECT_TRUE(p.screen.G(RecordList).visible);
   EXPECT_FALSE(p.screen.G(RecordTree).visible);
@@ -150,7 +150,7 @@ TEST(StartUp, LiveRecordsKeepTheStoredSettings) {
   p.Reset();
   ASSERT_TRUE(p.Start());
   EXPECT_EQ(p.app->state.settings.hinweis, 0);
-  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"Openkey-Error", 0}));
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontChoice{"Openkey-Error", 0}));
   p.Send(EventKind::Menu, MenuEnd);
   ShutDown(*p.app);
   EXPECT_EQ(p.Settings().Value("Schrift_A"), "Openkey-Error");
@@ -258,9 +258,9 @@ TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
   for (const Case& c : cases) {
     Program p;
     ASSERT_TRUE(p.Start());
-    p.screen.fontAnswers.push_back(FontSpec{"Liberation Mono", 11});
+    p.screen.fontAnswers.push_back(FontChoice{"Liberation Mono", 11});
     p.Send(EventKind::Menu, MenuFontSynopsis);
-    EXPECT_EQ(p.screen.G(ContentEditor).font, (FontSpec{"Liberation Mono", 11}));
+    EXPECT_EQ(p.screen.G(ContentEditor).font, (FontChoice{"Liberation Mono", 11}));
     EXPECT_EQ(p.screen.fontDialogsOpenedWith.back(), "Courier New 9");
     p.screen.messageAnswers.push_back(c.answer);
     p.Send(c.kind, c.item);
@@ -273,16 +273,16 @@ TEST(Turn, EndAndCloseSaveFontsDefaultsDoNot) {
 TEST(Turn, GeneralFontAsksForARestart) {
   Program p;
   ASSERT_TRUE(p.Start());
-  p.screen.fontAnswers.push_back(FontSpec{"DejaVu Sans", 10});
+  p.screen.fontAnswers.push_back(FontChoice{"DejaVu Sans", 10});
   p.screen.messageAnswers.push_back(ResultCancel);
   p.Send(EventKind::Menu, MenuFontGeneral);
   ExpectOnlyMessage(p.screen, kRestartNotice, MbIconInformation | MbOkCancel);
   EXPECT_EQ(p.app->state.exitMode, ExitMode::Running);
-  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));  // kept for the next end
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontChoice{"DejaVu Sans", 10}));  // kept for the next end
   p.screen.fontAnswers.push_back(std::nullopt);  // cancelled dialog changes nothing
   p.Send(EventKind::Menu, MenuFontGeneral);
-  EXPECT_EQ(p.app->state.settings.generalFont, (FontSpec{"DejaVu Sans", 10}));
-  p.screen.fontAnswers.push_back(FontSpec{"DejaVu Serif", 12});
+  EXPECT_EQ(p.app->state.settings.generalFont, (FontChoice{"DejaVu Sans", 10}));
+  p.screen.fontAnswers.push_back(FontChoice{"DejaVu Serif", 12});
   p.Send(EventKind::Menu, MenuFontGeneral);  // OK this time
   EXPECT_EQ(p.app->state.exitMode, ExitMode::End);
   ShutDown(*p.app);

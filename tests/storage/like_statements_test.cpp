@@ -123,7 +123,7 @@ TEST(LikeStatements, SearchesListTheBuiltInsIdsInItsOrder) {
   };
   size_t nonEmpty = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(FieldSpec(c.field).column) + " / " + c.text + (c.all ? " UND" : " ODER"));
+    SCOPED_TRACE(std::string(FieldRow(c.field).column) + " / " + c.text + (c.all ? " UND" : " ODER"));
     g.screen.SetState(AndOption, c.all ? 1 : 0);
     ListRecords(g.app, c.field, c.text);
     SqlParams params;

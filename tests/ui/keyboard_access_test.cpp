@@ -205,7 +205,7 @@ TEST_F(KeyboardAccessTest, AScreenReaderHearsEachGadgetsGermanName) {
   };
   for (const auto& [gadget, name] : names) EXPECT_EQ(NameOf(gadget), QString::fromUtf8(name)) << gadget;
   // No gadget is left unnamed or named by its internal object name.
-  for (const GadgetSpec& g : MainGadgets()) {
+  for (const GadgetRow& g : MainGadgets()) {
     const QString name = NameOf(g.number);
     EXPECT_FALSE(name.isEmpty()) << g.name;
     EXPECT_NE(name, QString::fromLatin1(g.name)) << g.name;

@@ -88,7 +88,7 @@ TEST_F(QtScreenTest, ClientAreaIsFixedAt780By570AndTheWindowCannotBeResized) {
 }
 
 TEST_F(QtScreenTest, EveryGadgetStandsWhereTheTableSaysWithItsName) {
-  for (const GadgetSpec& g : MainGadgets()) {
+  for (const GadgetRow& g : MainGadgets()) {
     QWidget* w = screen.GadgetWidget(g.number);
     ASSERT_NE(w, nullptr) << g.name;
     EXPECT_EQ(w->objectName(), QString(g.name));
@@ -763,7 +763,7 @@ TEST_F(QtScreenTest, FontsComboOptionsAndStates) {
 }
 
 TEST(QtPictures, PicturesHaveTheirTableSizesAndTheRowImagesLookRight) {
-  for (const PictureSpec& p : Pictures()) {
+  for (const PictureRow& p : Pictures()) {
     const QPixmap pm = qt::RenderPicture(p.picture);
     EXPECT_EQ(pm.size(), QSize(p.width, p.height)) << p.picture;
   }

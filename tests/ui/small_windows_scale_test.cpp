@@ -131,7 +131,7 @@ void ExpectPlaces(const Seen& seen, QSize client, std::span<const Place> places,
 }
 
 struct GeneralFontCase {
-  FontSpec font;
+  FontChoice font;
   bool larger;  // than the drawn Tahoma 8
 };
 
@@ -147,18 +147,18 @@ class SmallWindowsScaleTest : public ::testing::Test {
   void TearDown() override { Settle(); }
 
   // Start-up gives every gadget of the main window the general font.
-  static void BuildWithGeneralFont(QtScreen& screen, const FontSpec& font) {
+  static void BuildWithGeneralFont(QtScreen& screen, const FontChoice& font) {
     screen.BuildMainWindow("Lorvik (Merkwerk-Datenbank) v0.9f");
-    for (const GadgetSpec& g : MainGadgets()) screen.SetFont(g.number, font);
+    for (const GadgetRow& g : MainGadgets()) screen.SetFont(g.number, font);
   }
-  static double FactorOf(const FontSpec& font) {
+  static double FactorOf(const FontChoice& font) {
     QFont f(ToQt(font.face));
     f.setPointSize(font.points);
     return qt::LayoutScale(f);
   }
-  static std::string Name(const FontSpec& font) { return font.face + " " + std::to_string(font.points); }
+  static std::string Name(const FontChoice& font) { return font.face + " " + std::to_string(font.points); }
   // The general font a window shows, checked by what really draws.
-  static void ExpectShownIn(const Seen& seen, const FontSpec& font, const std::string& context) {
+  static void ExpectShownIn(const Seen& seen, const FontChoice& font, const std::string& context) {
     EXPECT_EQ(QFontInfo(seen.font).family(), QFontInfo(QFont(ToQt(font.face))).family()) << context;
     EXPECT_EQ(seen.font.pointSize(), font.points) << context;
   }

@@ -56,10 +56,10 @@ TEST_F(ToolkitTest, TheWindowsFacesDrawWithTheirMetricCompatibleStandIns) {
 }
 
 struct ChooserCase {
-  FontSpec stored;
+  FontChoice stored;
   const char* shownFace;      // preselected in the chooser
-  FontSpec picked;            // what the user leaves chosen; no face: nothing changed
-  FontSpec expected;
+  FontChoice picked;            // what the user leaves chosen; no face: nothing changed
+  FontChoice expected;
 };
 
 TEST_F(ToolkitTest, TheFontChooserOpensOnTheDrawingFaceAndSizeAndKeepsTheStoredName) {
@@ -83,7 +83,7 @@ TEST_F(ToolkitTest, TheFontChooserOpensOnTheDrawingFaceAndSizeAndKeepsTheStoredN
       if (!c.picked.face.empty()) chooser->setCurrentFont(QFont(ToQt(c.picked.face), c.picked.points));
       chooser->accept();
     });
-    FontSpec font = c.stored;
+    FontChoice font = c.stored;
     EXPECT_TRUE(screen.ChooseFont(font));
     EXPECT_EQ(shownFace, c.shownFace) << c.stored.face;
     EXPECT_EQ(shownSize, c.stored.points) << c.stored.face;
@@ -121,7 +121,7 @@ TEST_F(ToolkitTest, TheAboutTextKeepsItsLines) {
 // The places whose captions must stay whole: labels, options, the text button
 // and the group boxes' titles.
 void ExpectNothingClips(QtScreen& screen, const char* context) {
-  for (const GadgetSpec& g : MainGadgets()) {
+  for (const GadgetRow& g : MainGadgets()) {
     QWidget* w = screen.GadgetWidget(g.number);
     ASSERT_NE(w, nullptr);
     const QFontMetrics m(w->font());
@@ -139,8 +139,8 @@ void ExpectNothingClips(QtScreen& screen, const char* context) {
   }
 }
 
-void ApplyStartUpFonts(QtScreen& screen, const FontSpec& general) {
-  for (const GadgetSpec& g : MainGadgets()) screen.SetFont(g.number, general);
+void ApplyStartUpFonts(QtScreen& screen, const FontChoice& general) {
+  for (const GadgetRow& g : MainGadgets()) screen.SetFont(g.number, general);
   screen.SetFont(ContentEditor, {"Courier New", 9});
   screen.SetFont(LastChangeLabel, {"Courier New", 9});
 }
@@ -152,7 +152,7 @@ TEST_F(ToolkitTest, AtTheDefaultFontsEveryPlaceIsExactlyAsDrawn) {
   ApplyStartUpFonts(screen, {"Tahoma", 8});
   screen.ListAddColumn(RecordList, "Titel", 260);
   EXPECT_EQ(screen.MainWindow()->centralWidget()->size(), QSize(780, 570));
-  for (const GadgetSpec& g : MainGadgets()) {
+  for (const GadgetRow& g : MainGadgets()) {
     const QRect r = screen.GadgetWidget(g.number)->geometry();
     EXPECT_EQ(r.topLeft(), QPoint(g.x, g.y)) << g.name;
     EXPECT_EQ(r.width(), g.width) << g.name;
@@ -162,8 +162,8 @@ TEST_F(ToolkitTest, AtTheDefaultFontsEveryPlaceIsExactlyAsDrawn) {
 }
 
 TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
-  const FontSpec fonts[] = {{"Tahoma", 11}, {"Tahoma", 14}, {"DejaVu Sans", 9}};
-  for (const FontSpec& font : fonts) {
+  const FontChoice fonts[] = {{"Tahoma", 11}, {"Tahoma", 14}, {"DejaVu Sans", 9}};
+  for (const FontChoice& font : fonts) {
     RecordingSink sink;
     QtScreen screen{&sink};
     screen.BuildMainWindow("Lorvik");
@@ -176,7 +176,7 @@ TEST_F(ToolkitTest, ALargerGeneralFontGrowsTheWindowAndEveryGadgetByOneFactor) {
     const QSize client = screen.MainWindow()->centralWidget()->size();
     EXPECT_NEAR(client.width(), 780 * scale, 1);
     EXPECT_NEAR(client.height(), 570 * scale, 1);
-    for (const GadgetSpec& g : MainGadgets()) {
+    for (const GadgetRow& g : MainGadgets()) {
       const QRect r = screen.GadgetWidget(g.number)->geometry();
       EXPECT_NEAR(r.x(), g.x * scale, 1) << g.name;
       EXPECT_NEAR(r.y(), g.y * scale, 1) << g.name;

@@ -61,7 +61,7 @@ void InitPictureResources() {
 
 QPixmap RenderPicture(Picture picture, qreal dpr) {
   InitPictureResources();
-  const PictureSpec* pic = FindPicture(picture);
+  const PictureRow* pic = FindPicture(picture);
   if (!pic) return {};
   QPixmap pm(QSize(pic->width, pic->height) * dpr);
   pm.setDevicePixelRatio(dpr);

@@ -234,7 +234,7 @@ int QtScreen::FocusedGadget() {
   return f ? GadgetOf(f) : -1;
 }
 
-void QtScreen::SetFont(int gadget, const FontSpec& font) {
+void QtScreen::SetFont(int gadget, const FontChoice& font) {
   QWidget* w = GadgetWidget(gadget);
   if (!w) return;
   QFont f(ToQt(font.face));
@@ -248,7 +248,7 @@ void QtScreen::SetFont(int gadget, const FontSpec& font) {
     ApplyScale(LayoutScale(f));
   }
   // A closed drop-down list is as high as its font needs.
-  if (const GadgetSpec* g = FindGadget(gadget); g && g->kind == GadgetKind::ComboBox) Place(w, *g);
+  if (const GadgetRow* g = FindGadget(gadget); g && g->kind == GadgetKind::ComboBox) Place(w, *g);
 }
 
 void QtScreen::SetFlatLook(int gadget) {

@@ -65,7 +65,7 @@ class QtScreen : public QObject, public Screen {
   bool IsVisible(int gadget) override;
   void Focus(int gadget) override;
   int FocusedGadget() override;
-  void SetFont(int gadget, const FontSpec& font) override;
+  void SetFont(int gadget, const FontChoice& font) override;
   void SetFlatLook(int gadget) override;
   void SelectText(int gadget, int from, int to) override;
   int SelectionStart(int gadget) override;
@@ -99,7 +99,7 @@ class QtScreen : public QObject, public Screen {
   int DisplayMessageUtf8(const std::string& caption, const std::string& utf8Text, int flags) override;
   std::optional<std::string> InputRequester(const std::string& title, const std::string& prompt,
                              const std::string& defaultText) override;
-  bool ChooseFont(FontSpec& font) override;
+  bool ChooseFont(FontChoice& font) override;
   std::string OpenFileRequester(const std::string& title, const std::string& defaultFile,
                                 const std::string& pattern) override;
   std::string SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,
@@ -125,11 +125,11 @@ class QtScreen : public QObject, public Screen {
   void ShowBuiltPopupMenu(const std::vector<PopupEntry>& entries) override;
 
   // --- Record sheet viewer (window 2): the window itself is in SheetViewer.cpp ---
-  void RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) override;
+  void RunSheetViewer(const std::string& caption, const std::string& text, const FontChoice& font) override;
 
   // --- Earlier versions of a record (window 6): VersionWindow.cpp ---
   int RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
-                       const std::vector<VersionEntry>& versions, const FontSpec& sheetFont) override;
+                       const std::vector<VersionEntry>& versions, const FontChoice& sheetFont) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,17 +139,17 @@ class QtScreen : public QObject, public Screen {
   struct ListState;
   class ModalScope;
 
-  void BuildGadget(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildGroupBox(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildLabel(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildTree(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildList(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildButton(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildComboBox(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildTextField(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildOption(const GadgetSpec& gadget, QWidget* parent);
-  QWidget* BuildRichEditor(const GadgetSpec& gadget, QWidget* parent);
-  void Place(QWidget* widget, const GadgetSpec& gadget) const;
+  void BuildGadget(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildGroupBox(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildLabel(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildTree(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildList(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildButton(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildComboBox(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildTextField(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildOption(const GadgetRow& gadget, QWidget* parent);
+  QWidget* BuildRichEditor(const GadgetRow& gadget, QWidget* parent);
+  void Place(QWidget* widget, const GadgetRow& gadget) const;
   // Grows the window and every gadget for a general font larger than drawn.
   void ApplyScale(double scale);
   void BuildMenus();

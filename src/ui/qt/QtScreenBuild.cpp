@@ -42,13 +42,13 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   client->setFixedSize(kMainClientWidth, kMainClientHeight);
   frame->setCentralWidget(client);
 
-  for (const GadgetSpec& gadget : MainGadgets()) BuildGadget(gadget, client);
+  for (const GadgetRow& gadget : MainGadgets()) BuildGadget(gadget, client);
   BuildMenus();
   ApplyKeyboardAccess();
 
   // Tab order: the table's order, over the gadgets that take the focus.
   QWidget* previous = nullptr;
-  for (const GadgetSpec& gadget : MainGadgets()) {
+  for (const GadgetRow& gadget : MainGadgets()) {
     QWidget* w = GadgetWidget(gadget.number);
     if (!w || w->focusPolicy() == Qt::NoFocus) continue;
     if (previous) QWidget::setTabOrder(previous, w);
@@ -59,7 +59,7 @@ void QtScreen::BuildMainWindow(const std::string& caption) {
   frame->adjustSize();
 }
 
-void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
+void QtScreen::BuildGadget(const GadgetRow& gadget, QWidget* parent) {
   QWidget* w = nullptr;
   switch (gadget.kind) {
     case GadgetKind::GroupBox: w = BuildGroupBox(gadget, parent); break;
@@ -80,14 +80,14 @@ void QtScreen::BuildGadget(const GadgetSpec& gadget, QWidget* parent) {
 
 // One builder per kind of gadget: the widget with its look and the events it sends.
 
-QWidget* QtScreen::BuildGroupBox(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildGroupBox(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   auto* g = new QGroupBox(caption, parent);
   g->setStyle(TitleOnFrameStyle());
   return g;
 }
 
-QWidget* QtScreen::BuildLabel(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildLabel(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   auto* l = new QLabel(caption, parent);
   l->setTextFormat(Qt::PlainText);
@@ -95,7 +95,7 @@ QWidget* QtScreen::BuildLabel(const GadgetSpec& gadget, QWidget* parent) {
   return l;
 }
 
-QWidget* QtScreen::BuildTree(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildTree(const GadgetRow& gadget, QWidget* parent) {
   const int number = gadget.number;
   auto* t = new QTreeWidget(parent);
   t->setHeaderHidden(true);
@@ -120,7 +120,7 @@ QWidget* QtScreen::BuildTree(const GadgetSpec& gadget, QWidget* parent) {
   return t;
 }
 
-QWidget* QtScreen::BuildList(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildList(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   const int number = gadget.number;
   auto state = std::make_unique<ListState>();
@@ -177,7 +177,7 @@ QWidget* QtScreen::BuildList(const GadgetSpec& gadget, QWidget* parent) {
   return v;
 }
 
-QWidget* QtScreen::BuildButton(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildButton(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   const int number = gadget.number;
   QAbstractButton* b;
@@ -194,7 +194,7 @@ QWidget* QtScreen::BuildButton(const GadgetSpec& gadget, QWidget* parent) {
     static_cast<QPushButton*>(b)->setAutoDefault(false);
   }
   if (gadget.picture != NoPicture) {
-    const PictureSpec* pic = FindPicture(gadget.picture);
+    const PictureRow* pic = FindPicture(gadget.picture);
     b->setIcon(PictureIcon(gadget.picture));
     if (pic) b->setIconSize(QSize(pic->width, pic->height));
     b->setProperty("lorvikCaption", caption);
@@ -207,7 +207,7 @@ QWidget* QtScreen::BuildButton(const GadgetSpec& gadget, QWidget* parent) {
   return b;
 }
 
-QWidget* QtScreen::BuildComboBox(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildComboBox(const GadgetRow& gadget, QWidget* parent) {
   const int number = gadget.number;
   auto* c = new QComboBox(parent);
   c->setEditable(false);
@@ -215,14 +215,14 @@ QWidget* QtScreen::BuildComboBox(const GadgetSpec& gadget, QWidget* parent) {
   return c;
 }
 
-QWidget* QtScreen::BuildTextField(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildTextField(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   auto* e = new QLineEdit(caption, parent);
   e->setMaxLength(32767);
   return e;
 }
 
-QWidget* QtScreen::BuildOption(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildOption(const GadgetRow& gadget, QWidget* parent) {
   const QString caption = ToQt(gadget.caption);
   const int number = gadget.number;
   auto* r = new QRadioButton(caption, parent);
@@ -231,7 +231,7 @@ QWidget* QtScreen::BuildOption(const GadgetSpec& gadget, QWidget* parent) {
   return r;
 }
 
-QWidget* QtScreen::BuildRichEditor(const GadgetSpec& gadget, QWidget* parent) {
+QWidget* QtScreen::BuildRichEditor(const GadgetRow& gadget, QWidget* parent) {
   const int number = gadget.number;
   auto* e = new QTextEdit(parent);
   e->setAcceptRichText(false);
@@ -260,7 +260,7 @@ QWidget* QtScreen::BuildRichEditor(const GadgetSpec& gadget, QWidget* parent) {
   }
   return e;
 }
-void QtScreen::Place(QWidget* w, const GadgetSpec& gadget) const {
+void QtScreen::Place(QWidget* w, const GadgetRow& gadget) const {
   const QRect place = ScaledRect(QRect(gadget.x, gadget.y, gadget.width, gadget.height), scale_);
   // A drop-down list's height is that of its open list; the closed box keeps its own.
   if (gadget.kind == GadgetKind::ComboBox && place.height() > w->sizeHint().height())
@@ -274,7 +274,7 @@ void QtScreen::ApplyScale(double scale) {
   scale_ = scale;
   if (auto* client = main_->findChild<QWidget*>(QStringLiteral("ClientArea")))
     client->setFixedSize(ScaledLength(kMainClientWidth, scale), ScaledLength(kMainClientHeight, scale));
-  for (const GadgetSpec& gadget : MainGadgets())
+  for (const GadgetRow& gadget : MainGadgets())
     if (QWidget* w = GadgetWidget(gadget.number)) Place(w, gadget);
   for (auto& [number, l] : lists_)
     for (qsizetype c = 0; c < l->widths.size(); ++c)

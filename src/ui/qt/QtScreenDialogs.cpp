@@ -108,7 +108,7 @@ std::optional<std::string> QtScreen::InputRequester(const std::string& title, co
   return FromQt(entry->text());
 }
 
-bool QtScreen::ChooseFont(FontSpec& font) {
+bool QtScreen::ChooseFont(FontChoice& font) {
   ModalScope modal(*this);
   // The chooser lists the faces that draw, so it opens on the one that draws
   // this font: changing only the size must not change the face.
@@ -284,7 +284,7 @@ void QtScreen::PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void QtScreen::RunSheetViewer(const std::string& caption, const std::string& text, const FontSpec& font) {
+void QtScreen::RunSheetViewer(const std::string& caption, const std::string& text, const FontChoice& font) {
   ModalScope modal(*this);
   SheetViewer viewer(caption, text, font);
   Register(ViewerText, viewer.Text());

@@ -24,7 +24,7 @@ namespace {
 constexpr int kClientWidth = 600, kClientHeight = 500;
 }
 
-SheetViewer::SheetViewer(const std::string& caption, const std::string& text, const FontSpec& font)
+SheetViewer::SheetViewer(const std::string& caption, const std::string& text, const FontChoice& font)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint) {
   setObjectName("SheetViewer");
@@ -51,7 +51,7 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   print_ = new QPushButton(this);
   print_->setObjectName("ViewerPrintButton");
   print_->setIcon(PictureIcon(PicturePrint));
-  if (const PictureSpec* pic = FindPicture(PicturePrint)) print_->setIconSize(QSize(pic->width, pic->height));
+  if (const PictureRow* pic = FindPicture(PicturePrint)) print_->setIconSize(QSize(pic->width, pic->height));
   print_->setAccessibleName(QStringLiteral("Drucken"));
   print_->setAutoDefault(false);
   connect(print_, &QPushButton::clicked, this, &SheetViewer::AskAndPrint);

@@ -17,7 +17,7 @@ namespace lorvik {
 
 class SheetViewer : public QDialog {
  public:
-  SheetViewer(const std::string& caption, const std::string& text, const FontSpec& font);
+  SheetViewer(const std::string& caption, const std::string& text, const FontChoice& font);
   QPlainTextEdit* Text() const { return text_; }
   QPushButton* PrintButton() const { return print_; }
   // Runs the viewer's loop; `opened` sees it once it is on the screen.

@@ -25,7 +25,7 @@ const QColor kChangedLine(0xFF, 0xF0, 0x9C);
 }  // namespace
 
 VersionWindow::VersionWindow(QWidget* parent, const std::string& caption, const std::vector<std::string>& columns,
-                             const std::vector<VersionEntry>& versions, const FontSpec& sheetFont,
+                             const std::vector<VersionEntry>& versions, const FontChoice& sheetFont,
                              const QFont& generalFont)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), versions_(versions) {
   setObjectName("VersionWindow");
@@ -113,7 +113,7 @@ void VersionWindow::ShowVersion(int row) {
 }
 
 int QtScreen::RunVersionWindow(const std::string& caption, const std::vector<std::string>& columns,
-                               const std::vector<VersionEntry>& versions, const FontSpec& sheetFont) {
+                               const std::vector<VersionEntry>& versions, const FontChoice& sheetFont) {
   ModalScope modal(*this);
   VersionWindow window(DialogParent(), caption, columns, versions, sheetFont, generalFont_);
   Register(VersionList, window.List());

@@ -18,7 +18,7 @@ namespace lorvik {
 class VersionWindow : public QDialog {
  public:
   VersionWindow(QWidget* parent, const std::string& caption, const std::vector<std::string>& columns,
-                const std::vector<VersionEntry>& versions, const FontSpec& sheetFont, const QFont& generalFont);
+                const std::vector<VersionEntry>& versions, const FontChoice& sheetFont, const QFont& generalFont);
   QTreeWidget* List() const { return list_; }
   QPlainTextEdit* Sheet() const { return sheet_; }
   QPushButton* LoadButton() const { return load_; }
