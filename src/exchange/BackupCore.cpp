@@ -3,13 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "exchange/HandOverQueue.h"
 #include "exchange/SafeFile.h"
 #include "files/FileError.h"
 #include "exchange/pack/Pack.h"
@@ -350,63 +348,6 @@ ReadStatus LvxStream::Open(const std::string& path, std::string& error) {
   return ReadStatus::Read;
 }
 
-namespace {
-
-// Slices from the thread that decodes to the one that imports: one waits
-// while the next is decoded, so memory stays bounded while both cores work.
-class SliceQueue {
- public:
-  // The decoding side; false once the importing side has stopped.
-  bool Push(std::string_view slice) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return slices_.size() < kMostWaiting || stopped_; });
-    if (stopped_) return false;
-    try {
-      slices_.emplace_back(slice);
-    } catch (const std::exception&) {
-      failed_ = true;
-      return false;
-    }
-    changed_.notify_all();
-    return true;
-  }
-  void Close(EntryRead result) {
-    std::lock_guard lock(mutex_);
-    result_ = failed_ ? EntryRead::kDamaged : result;
-    closed_ = true;
-    changed_.notify_all();
-  }
-  // The importing side; false when no slice will come any more.
-  bool Pop(std::string& slice) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !slices_.empty() || closed_; });
-    if (slices_.empty()) return false;
-    slice.swap(slices_.front());
-    slices_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-  EntryRead Result() {
-    std::lock_guard lock(mutex_);
-    return result_;
-  }
-
- private:
-  static constexpr std::size_t kMostWaiting = 1;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> slices_;
-  bool stopped_ = false, closed_ = false, failed_ = false;
-  EntryRead result_ = EntryRead::kDamaged;
-};
-
-}  // namespace
-
 bool LvxStream::ImportInto(RecordImporter& importer) {
   // One core decodes while the other stores; the rows, their questions and
   // the progress stay on this thread.
@@ -418,26 +359,39 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
     return go;
   };
   if (reader_.Rewind()) {
-    SliceQueue queue;
+    // One slice waits while the next is decoded.
+    HandOverQueue<std::string> queue(1);
+    EntryRead decoded = EntryRead::kDamaged;  // both read after the decoder has ended
+    bool outOfMemory = false;
     std::thread decoder;
     try {
       decoder = std::thread([&] {
-        EntryRead r = EntryRead::kDamaged;
         try {
-          r = reader_.ReadEntry([&](std::string_view slice) { return queue.Push(slice); });
+          decoded = reader_.ReadEntry([&](std::string_view slice) {
+            std::string copy;
+            try {
+              copy = slice;
+            } catch (const std::exception&) {
+              outOfMemory = true;  // the entry then counts as damaged
+              return false;
+            }
+            return queue.Push(std::move(copy));
+          });
         } catch (const std::exception&) {
+          decoded = EntryRead::kDamaged;
         }
-        queue.Close(r);
+        queue.Close();
       });
     } catch (const std::system_error&) {
-      queue.Close(reader_.ReadEntry(importSlice));  // no thread to be had: one core, then
+      decoded = reader_.ReadEntry(importSlice);  // no thread to be had: one core, then
+      queue.Close();
     }
     bool go = true;
     std::string slice;
     while (go && queue.Pop(slice)) go = importSlice(slice);
     queue.Stop();
     if (decoder.joinable()) decoder.join();
-    read = go ? queue.Result() : EntryRead::kStopped;
+    read = !go ? EntryRead::kStopped : outOfMemory ? EntryRead::kDamaged : decoded;
   }
   // A file that changed since Open: what it gave cannot be trusted.
   damaged_ = read == EntryRead::kDamaged || (read == EntryRead::kRead && reader_.EntrySize() != size_);

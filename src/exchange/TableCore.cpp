@@ -1,11 +1,9 @@
 #include "exchange/TableCore.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "exchange/HandOverQueue.h"
 #include "files/ReplacingFile.h"
 #include "storage/Cp1252.h"
 #include "storage/Database.h"
@@ -166,47 +164,6 @@ struct ParsedRow {
 };
 using RowBatch = std::vector<ParsedRow>;
 
-// Batches of rows from the thread that reads and converts to the one that
-// stores: the storing side never waits for the text, and memory stays
-// bounded by a few batches.
-class BatchQueue {
- public:
-  bool Push(RowBatch&& batch) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return batches_.size() < kMostWaiting || stopped_; });
-    if (stopped_) return false;
-    batches_.push_back(std::move(batch));
-    changed_.notify_all();
-    return true;
-  }
-  void Close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
-  }
-  bool Pop(RowBatch& batch) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return false;
-    batch = std::move(batches_.front());
-    batches_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  static constexpr std::size_t kMostWaiting = 4;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<RowBatch> batches_;
-  bool stopped_ = false, closed_ = false;
-};
-
 // Reads every row below the header and hands it on in batches; `hand`
 // returns false once the storing side has stopped.
 template <typename Hand>
@@ -259,7 +216,7 @@ bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const Tab
   };
   // One core reads and converts while the other stores; the rows, their
   // questions and the progress stay on this thread.
-  BatchQueue queue;
+  HandOverQueue<RowBatch> queue(4);  // a few batches: the storing side never waits for the text
   std::thread reader;
   bool go = true;
   try {
