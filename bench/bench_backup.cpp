@@ -168,14 +168,16 @@ void BM_LvxExport(benchmark::State& state) {
   ReportMemory(state, baseline, unpacked);
 }
 
-template <BackupFormat kFormat>
-void BM_Import(benchmark::State& state) {
-  const std::string backup = Exported(kFormat);
+// Runs `import` (it returns the bytes it read) into a fresh empty database in
+// each round, in one transaction as the program does, and reports records per
+// second, per CPU-second and the memory it took.
+template <typename Import>
+void TimeImports(benchmark::State& state, Import&& import) {
   const std::string target = (WorkDir() / "import.LVB").string();
   FixedClock clock;
   NullObserver quiet;
   std::int64_t stored = 0;
-  std::size_t unpacked = 1;
+  std::size_t bytes = 1;
   long long baseline = 0;
   double cpu = 0;
   for (auto _ : state) {
@@ -190,17 +192,7 @@ void BM_Import(benchmark::State& state) {
     RecordImporter importer(db, clock, quiet);
     {
       Database::Batch batch(db);
-      if (kFormat == BackupFormat::Lvx) {
-        LvxStream stream;
-        std::string why;
-        stream.Open(backup, why);
-        unpacked = static_cast<std::size_t>(stream.Size());
-        stream.ImportInto(importer);
-      } else {
-        const std::string text = ReadWholeFile(backup).value_or("");
-        unpacked = text.size();
-        importer.ImportCsv(text, ';');
-      }
+      bytes = std::max<std::size_t>(import(importer), 1);
       batch.Commit();
     }
     cpu += ProcessSeconds() - started;
@@ -209,20 +201,25 @@ void BM_Import(benchmark::State& state) {
   }
   state.counters["records_per_cpu_s"] = static_cast<double>(stored) / cpu;
   state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
-  ReportMemory(state, baseline, unpacked);
+  ReportMemory(state, baseline, bytes);
 }
 
-// A run leaves about a gigabyte of files behind; they go when the program ends.
-struct RemoveFilesAtExit {
-  RemoveFilesAtExit() { WorkDir(); }  // made first, so the folder's name outlives this
-  ~RemoveFilesAtExit() {
-    std::error_code ec;
-    for (const char* name :
-         {"empty.LVB", "source.LVB", "backup.LVX", "backup.csv", "export.LVX", "import.LVB", "table.csv"})
-      fs::remove(WorkDir() / name, ec);
-    fs::remove_all(WorkDir() / "markdown", ec);
-  }
-} removeFilesAtExit;
+template <BackupFormat kFormat>
+void BM_Import(benchmark::State& state) {
+  const std::string backup = Exported(kFormat);
+  TimeImports(state, [&](RecordImporter& importer) -> std::size_t {
+    if (kFormat == BackupFormat::Lvx) {
+      LvxStream stream;
+      std::string why;
+      stream.Open(backup, why);
+      stream.ImportInto(importer);
+      return static_cast<std::size_t>(stream.Size());
+    }
+    const std::string text = ReadWholeFile(backup).value_or("");
+    importer.ImportCsv(text, ';');
+    return text.size();
+  });
+}
 
 void BM_LvxImport(benchmark::State& state) { BM_Import<BackupFormat::Lvx>(state); }
 void BM_CsvImport(benchmark::State& state) { BM_Import<BackupFormat::Csv>(state); }
@@ -263,39 +260,11 @@ void BM_TableImport(benchmark::State& state) {
     ExportTable(db, TableFile(), ';', quiet);
     db.Close();
   }
-  const std::string target = (WorkDir() / "import.LVB").string();
-  FixedClock clock;
-  NullObserver quiet;
-  std::int64_t stored = 0;
-  std::size_t bytes = 1;
-  long long baseline = 0;
-  double cpu = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(EmptyDatabase(), target, fs::copy_options::overwrite_existing);
-    Database db(nullptr);
-    db.Open(target);
-    baseline = ResidentBytes();
-    ResetPeak();
-    state.ResumeTiming();
-    const double started = ProcessSeconds();
-    Expected<std::string, std::string> read = ReadWholeFile(TableFile());
-    const std::string text = read ? std::move(read).value() : std::string();
-    bytes = text.size();
-    const TableCheck check = CheckTable(text);
-    RecordImporter importer(db, clock, quiet);
-    {
-      Database::Batch batch(db);
-      ImportTableRows(importer, text, check);
-      batch.Commit();
-    }
-    cpu += ProcessSeconds() - started;
-    stored += importer.Stored();
-    db.Close();
-  }
-  state.counters["records_per_cpu_s"] = static_cast<double>(stored) / cpu;
-  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
-  ReportMemory(state, baseline, bytes);
+  TimeImports(state, [](RecordImporter& importer) -> std::size_t {
+    const std::string text = ReadWholeFile(TableFile()).value_or("");
+    ImportTableRows(importer, text, CheckTable(text));
+    return text.size();
+  });
 }
 
 void BM_MarkdownExport(benchmark::State& state) {

@@ -171,17 +171,6 @@ void BM_FileGrowth_1000Saves(benchmark::State& state) {
 }
 BENCHMARK(BM_FileGrowth_1000Saves)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-struct RemoveFilesAtExit {
-  RemoveFilesAtExit() { WorkDir(); }
-  ~RemoveFilesAtExit() {
-    std::error_code ec;
-    for (const char* name : {"history-100k.lvb", "history-save.lvb", "history-import.lvb", "history-import-run.lvb",
-                             "history-growth.lvb"})
-      fs::remove(WorkDir() / name, ec);
-    fs::remove(WorkDir(), ec);
-  }
-} removeFilesAtExit;
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -30,8 +30,13 @@ class Expected {
   const T& operator*() const { return value(); }
   const T* operator->() const { return &value(); }
   template <class U>
-  T value_or(U&& fallback) const {
+  T value_or(U&& fallback) const& {
     return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
+  }
+  // A temporary gives its value up rather than copy it (a whole file, say).
+  template <class U>
+  T value_or(U&& fallback) && {
+    return has_value() ? std::move(*this).value() : static_cast<T>(std::forward<U>(fallback));
   }
   // Only when !has_value(); else std::bad_variant_access.
   const E& error() const { return std::get<1>(state_); }

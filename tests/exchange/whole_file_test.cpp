@@ -129,6 +129,18 @@ TEST_F(WholeFileTest, AWholeFileIsReadOrItsCauseIsNamed) {
   }
 }
 
+// A file's bytes taken out of a result are moved, not copied: an import holds
+// the file once, not twice.
+TEST(ExpectedTest, ATemporaryGivesItsValueUpAndAFailureGivesTheFallback) {
+  Expected<std::string, std::string> read(std::string(4096, 'x'));
+  const char* bytes = read.value().data();
+  const std::string taken = std::move(read).value_or("");
+  EXPECT_EQ(taken.data(), bytes);
+  EXPECT_EQ(taken.size(), 4096u);
+  Expected<std::string, std::string> failed(Unexpected{std::string("kaputt")});
+  EXPECT_EQ(std::move(failed).value_or("leer"), "leer");
+}
+
 TEST_F(WholeFileTest, AFailedWriteNamesItsCauseForLvxAndCsvAlike) {
   std::uint32_t seed = 11;
   for (int i = 0; i < 100; ++i) t.Put("F-" + std::to_string(i), NoiseText(seed, 300));
