@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,37 @@ bool SafetyCopyBeforeImport(Database& db, Clock& clock, const std::string& progr
   return true;
 }
 
+// The rows of one file stored in one transaction, after the import's safety
+// copy, and their count told. `store` stores them and returns why none may be
+// kept, or nothing.
+int StoreImportedRows(Database& db, const std::string& programDir, const Options& o, const std::string& title,
+                      std::int64_t size, const std::function<std::string(RecordImporter&)>& store) {
+  SystemClock clock;
+  ConsoleProgress progress;
+  if (o.safetyCopy && !SafetyCopyBeforeImport(db, clock, programDir, progress)) return kFailed;
+  // The versions kept of each replaced record follow the program's own setting.
+  ConsolePlatform settingsPlatform;
+  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
+  std::string refusal;
+  bool kept;
+  {
+    Database::Batch batch(db);
+    progress.Begin(title, size);
+    refusal = store(importer);
+    progress.Step(size);
+    progress.End();
+    kept = refusal.empty() && batch.Commit();
+  }
+  if (!refusal.empty()) {
+    Say(stderr, refusal);
+    return kFailed;
+  }
+  // Only now: the file read may itself be one of the old copies.
+  if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
+  Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
+  return kept && importer.Refused() == 0 ? kSuccess : kFailed;
+}
+
 int ImportTableFile(Database& db, const std::string& programDir, const Options& o) {
   Expected<std::string, std::string> read = ReadWholeFile(o.file);
   if (!read) {
@@ -326,23 +358,11 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
       return kFailed;
     }
   }
-  SystemClock clock;
-  ConsoleProgress progress;
-  if (o.safetyCopy && !SafetyCopyBeforeImport(db, clock, programDir, progress)) return kFailed;
-  // The versions kept of each replaced record follow the program's own setting.
-  ConsolePlatform settingsPlatform;
-  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
-  bool kept;
-  {
-    Database::Batch batch(db);
-    progress.Begin("Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()));
-    ImportTableRows(importer, data, check);
-    progress.End();
-    kept = batch.Commit();
-  }
-  if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
-  Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
-  return kept && importer.Refused() == 0 ? kSuccess : kFailed;
+  return StoreImportedRows(db, programDir, o, "Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()),
+                           [&](RecordImporter& importer) {
+                             ImportTableRows(importer, data, check);
+                             return std::string();
+                           });
 }
 
 int Import(Database& db, const std::string& programDir, const Options& o) {
@@ -371,33 +391,18 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
     data = csv;
     size = static_cast<std::int64_t>(data.size());
   }
-  SystemClock clock;
-  ConsoleProgress progress;
-  if (o.safetyCopy && !SafetyCopyBeforeImport(db, clock, programDir, progress)) return kFailed;
-  // The versions kept of each replaced record follow the program's own setting.
-  ConsolePlatform settingsPlatform;
-  RecordImporter importer(db, clock, progress, ReadProgramSettings(settingsPlatform.Settings()).historyDepth);
-  bool kept;
-  {
-    Database::Batch batch(db);
-    progress.Begin(format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)", size);
-    if (format == BackupFormat::Lvx) stream.ImportInto(importer);
-    else importer.ImportCsv(data, o.separatorByte);
-    progress.Step(size);
-    progress.End();
-    // Rows from a file that changed while it was read are not kept.
-    kept = !stream.Damaged() && batch.Commit();
-  }
+  const int outcome = StoreImportedRows(
+      db, programDir, o, format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)", size,
+      [&](RecordImporter& importer) {
+        if (format == BackupFormat::Lvx) stream.ImportInto(importer);
+        else importer.ImportCsv(data, o.separatorByte);
+        // Rows from a file that changed while it was read are not kept.
+        return stream.Damaged() ? "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
+                                      ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt."
+                                : std::string();
+      });
   stream.Close();
-  if (stream.Damaged()) {
-    Say(stderr, "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
-                    ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.");
-    return kFailed;
-  }
-  // Only now: the file read may itself be one of the old copies.
-  if (o.safetyCopy) PruneSafetyCopies(programDir, SafetyKind::Import, o.file);
-  Say(stdout, std::to_string(kept ? importer.Stored() : 0) + " Datens\xE4tze importiert");
-  return kept && importer.Refused() == 0 ? kSuccess : kFailed;
+  return outcome;
 }
 
 }  // namespace
