@@ -45,13 +45,21 @@ struct Effort {
   int depth;
   std::uint32_t niceLength;
   bool plainReading = false;  // fewer, longer runs of literals for a faster reader
+  // The greedy parse's look one byte on, once the phrase at hand is
+  // `lookaheadFrom` bytes long or more, walks only `lookaheadDepth` steps (0:
+  // as deep as the search itself). A later start rarely beats such a phrase
+  // and, when it does, mostly through the last offset or a near phrase, which
+  // the first steps meet; the deep walk there cost a fifth of the backup
+  // level's time for a tenth of a percent of its size.
+  int lookaheadDepth = 0;
+  std::uint32_t lookaheadFrom = 0;
 };
 
 Effort EffortFor(std::uint32_t window) {
   if (window <= 1024) return {false, 4, 32, true};
   if (window <= 4096) return {false, 6, 48};
   if (window <= 16384) return {false, 12, 64};
-  if (window <= 32768) return {false, 24, 258};
+  if (window <= 32768) return {false, 24, 258, false, 3, 8};
   if (window <= 40960) return {true, 12, 128};
   if (window <= 57344) return {true, 16, 192};
   return {true, 16, 273};
@@ -302,7 +310,8 @@ class Encoder {
     std::uint32_t off = 0;
     std::int32_t gain = 0;  // bits saved against coding the bytes one by one
   };
-  Choice BestAt(std::size_t i, std::uint32_t rep);
+  // `steps`: how far the search walks.
+  Choice BestAt(std::size_t i, std::uint32_t rep, int steps);
 
   // Writing.
   void ChooseWidthAt();
@@ -535,7 +544,7 @@ void Encoder::PutPhrase(std::uint32_t len, std::uint32_t off) {
   p_ += len;
 }
 
-Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
+Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep, int steps) {
   Choice best;
   const unsigned k = OffsetBitsAt(i, window_);
   const std::int32_t lit = static_cast<std::int32_t>(LitBits(i));
@@ -550,7 +559,7 @@ Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep) {
     const std::uint32_t len = jcalg::MatchLength(s_ + i, s_ + i - rep, std::min<std::size_t>(n_ - i, nice));
     if (len >= 2) consider(rep, len);
   }
-  const int found = chains_.Find(i, cand_);
+  const int found = chains_.Find(i, cand_, steps);
   for (int c = 0; c < found; ++c) consider(cand_[c].off, cand_[c].len);
   if (best.len >= nice) best.len = jcalg::MatchLength(s_ + i, s_ + i - best.off, n_ - i);
   return best;
@@ -562,16 +571,17 @@ void Encoder::ParseLazy() {
   std::uint32_t rep = rep_;
   std::size_t i = start_;
   std::size_t singles = 0;
-  Choice cur = i < n_ ? BestAt(i, rep) : Choice{};
+  Choice cur = i < n_ ? BestAt(i, rep, effort_.depth) : Choice{};
   while (i < n_ && !w_.over()) {
     if (cur.gain <= (effort_.plainReading ? static_cast<std::int32_t>(LitBits(i)) + 2 : 0)) {
       ++singles;
       ++i;
-      if (i < n_) cur = BestAt(i, rep);
+      if (i < n_) cur = BestAt(i, rep, effort_.depth);
       continue;
     }
     if (cur.len < effort_.niceLength && i + 1 < n_ && window_ > 1024) {
-      const Choice next = BestAt(i + 1, rep);
+      const bool shallow = effort_.lookaheadDepth > 0 && cur.len >= effort_.lookaheadFrom;
+      const Choice next = BestAt(i + 1, rep, shallow ? effort_.lookaheadDepth : effort_.depth);
       if (next.gain > cur.gain) {
         ++singles;
         ++i;
@@ -583,7 +593,7 @@ void Encoder::ParseLazy() {
     singles = 0;
     rep = cur.off;
     i += cur.len;
-    if (i < n_) cur = BestAt(i, rep);
+    if (i < n_) cur = BestAt(i, rep, effort_.depth);
   }
   Emit(singles, 0, 0);
 }

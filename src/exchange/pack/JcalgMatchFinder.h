@@ -23,6 +23,12 @@ inline std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, s
   return static_cast<std::uint32_t>(n);
 }
 
+inline std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 struct Candidate {
   std::uint32_t len;
   std::uint32_t off;
@@ -113,8 +119,8 @@ class MatchFinder : public WindowHashes {
 
   // Fills `out` with earlier phrases at i whose lengths rise strictly, each at the
   // nearest offset for its length; the longest stops at the nice length. Links
-  // every position up to i in first.
-  int Find(std::size_t i, Candidate* out) {
+  // every position up to i in first. The walk takes at most `steps` steps.
+  int Find(std::size_t i, Candidate* out, int steps) {
     InsertUpTo(i);
     int found = 0;
     const std::size_t avail = n_ - i;
@@ -135,14 +141,22 @@ class MatchFinder : public WindowHashes {
       }
     }
     if (avail >= 3 && best < limit) {
+      // The walk is the encoder's hot loop: everything it reads lives in
+      // locals, and a position is measured only when the last four bytes a
+      // longer phrase must share (the bytes up to `best`) agree.
       const std::size_t mask = slots_ - 1;
+      const std::uint8_t* const here = s_ + i;
+      const std::uint16_t* const prev = prev_.data();
+      const std::size_t reach = maxOffset_;
       std::size_t c = head3_[Hash3(i)];
-      for (int depth = depth_; c != 0 && depth > 0; --depth) {
+      for (int depth = steps; c != 0 && depth > 0; --depth) {
         const std::size_t at = c - 1;
         const std::size_t off = i - at;
-        if (off > maxOffset_) break;
-        if (s_[at + best] == s_[i + best]) {
-          const std::uint32_t len = MatchLength(s_ + i, s_ + at, limit);
+        if (off > reach) break;
+        const std::uint8_t* const there = s_ + at;
+        const bool worth = best >= 3 ? Load32(there + best - 3) == Load32(here + best - 3) : there[best] == here[best];
+        if (worth) {
+          const std::uint32_t len = MatchLength(here, there, limit);
           if (len > best) {
             if (found > 0 && out[found - 1].off == off) --found;
             if (found == kMaxCandidates) --found;
@@ -151,7 +165,7 @@ class MatchFinder : public WindowHashes {
             if (len >= limit) break;
           }
         }
-        const std::uint16_t d = prev_[at & mask];
+        const std::uint16_t d = prev[at & mask];
         if (d == 0) break;
         c -= d;
       }
