@@ -1,8 +1,14 @@
 #include "storage/Cp1252.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lorvik {
 namespace {
@@ -44,27 +50,86 @@ int UnicodeToCp1252(char32_t cp) {
   return -1;
 }
 
+namespace {
+// The UTF-8 bytes of every byte from 0x80 on: two or three, the third 0 for two.
+struct Utf8Form {
+  std::uint8_t bytes[3];
+  std::uint8_t length;
+};
+constexpr std::array<Utf8Form, 128> MakeHighForms() {
+  std::array<Utf8Form, 128> forms{};
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char32_t cp = b < 0xA0 ? kHigh[b - 0x80] : static_cast<char32_t>(b);
+    Utf8Form& f = forms[b - 0x80];
+    if (cp < 0x800) {
+      f = {{static_cast<std::uint8_t>(0xC0 | (cp >> 6)), static_cast<std::uint8_t>(0x80 | (cp & 0x3F)), 0}, 2};
+    } else {
+      f = {{static_cast<std::uint8_t>(0xE0 | (cp >> 12)), static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)),
+            static_cast<std::uint8_t>(0x80 | (cp & 0x3F))},
+           3};
+    }
+  }
+  return forms;
+}
+constexpr std::array<Utf8Form, 128> kHighForms = MakeHighForms();
+
+// Room for the UTF-8 form of a Windows-1252 text: three bytes for each of a
+// short text's, which costs less than counting; a long text's is counted (one
+// byte more for each byte from 0x80 on, two for those below 0xA0, most of which
+// take three), so that it takes no more memory than its UTF-8 form.
+std::size_t Utf8Room(std::string_view text) {
+  constexpr std::size_t kCounted = std::size_t{1} << 16;
+  if (text.size() < kCounted) return text.size() * 3;
+  std::size_t extra = 0;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    extra += c >= 0xA0 ? 1 : c >= 0x80 ? 2 : 0;
+  }
+  return text.size() + extra;
+}
+}  // namespace
+
 std::string Cp1252ToUtf8(std::string_view text) {
-  // Every bound value of a large import passes here: plain ASCII goes over
-  // eight bytes at a time, and only the bytes above 0x7F are looked up.
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  // Every bound value of a large import passes here, and notes carry an
+  // umlaut every few words: the output is written in place, plain ASCII
+  // sixteen bytes at a time up to the next byte above 0x7F, which comes from
+  // a table (three bytes are written, its length says how many count). A
+  // byte in gives at least one out, so what is written ahead of the output
+  // stays inside its final length, and one byte of room more.
+  std::string out(Utf8Room(text) + 1, '\0');
+  char* o = out.data();
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p < end) {
-    const char* run = p;
-    while (end - run >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, run, 8);
-      if (w & 0x8080808080808080ull) break;
-      run += 8;
+  auto high = [&o](unsigned char c) {
+    const Utf8Form& f = kHighForms[c - 0x80];
+    std::memcpy(o, f.bytes, 3);
+    o += f.length;
+  };
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask == 0) {
+      p += 16;
+      o += 16;
+      continue;
     }
-    while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
-    out.append(p, run);
-    if (run == end) break;
-    AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(*run)));
-    p = run + 1;
+    const int plain = std::countr_zero(mask);
+    p += plain;
+    o += plain;
+    high(static_cast<unsigned char>(*p++));
   }
+#endif
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else {
+      high(c);
+    }
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,19 @@ namespace {
 std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : std::string(); }
 constexpr int kBusyTimeoutMs = 4000;
 constexpr size_t kShownValueLength = 80;
+
+// Plain ASCII reads the same in Windows-1252 and UTF-8.
+bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    any |= w;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
 }  // namespace
 
 
@@ -79,9 +93,11 @@ sqlite3* EngineBinding::Open(int32_t key, const std::string& file) {
     return nullptr;
   }
   sqlite3* db = nullptr;
-  // A path is file-system bytes as it came; only texts are Windows-1252.
+  // A path is file-system bytes as it came; only texts are Windows-1252. A
+  // connection is only ever used by the thread that opened it, so the engine
+  // need not lock it around every call (an import makes millions of them).
   int rc = sqlite3_open_v2(file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     SetMessage(db ? EngineText(sqlite3_errmsg(db)) : EngineText(sqlite3_errstr(rc)));
     sqlite3_close(db);
@@ -183,6 +199,10 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
     return rc;
   }
   if (!stmt) return SQLITE_OK;  // nothing but blanks or a comment
+  // Values are bound without the engine's own copy: the UTF-8 form of a value
+  // lives here until the statement has been reset, and a value of plain ASCII
+  // is bound as the caller holds it. An import binds a record's texts twice.
+  std::vector<std::string> utf8Values;
   // A kept statement is reset after every run, never left stepping: a running
   // statement would hold the file's read lock.
   struct Reset {
@@ -202,12 +222,18 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
     return SQLITE_RANGE;
   }
   for (int i = 0; i < expected; ++i) {
-    const std::string v = Cp1252ToUtf8(params[i]);
+    std::string_view v = params[i];
+    if (!IsAscii(v)) {
+      // One place per value, made at once: a bound text never moves.
+      if (utf8Values.empty()) utf8Values.resize(params.size());
+      utf8Values[i] = Cp1252ToUtf8(v);
+      v = utf8Values[i];
+    }
     // A value the engine refuses (longer than its limit) would otherwise stay
     // NULL and the statement would store that in its place.
     const int bound = v.size() > static_cast<size_t>(INT_MAX)
                           ? SQLITE_TOOBIG
-                          : sqlite3_bind_text(stmt, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                          : sqlite3_bind_text(stmt, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
     if (bound != SQLITE_OK) {
       // The report shows where the value stood, not all of its bytes.
       SqlParams shown = params;

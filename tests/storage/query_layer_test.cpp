@@ -293,6 +293,32 @@ TEST(QueryLayer, BindingKeysAndTexts) {
   EXPECT_EQ(e.Message(), "PBLibrary: there's no current database handle");
 }
 
+// Values are bound without a copy of the engine's own: short and long texts,
+// with and without characters above 0x7F, empty ones, many in one statement,
+// all arrive as they were given.
+TEST(QueryLayer, EveryBoundValueArrivesAsGiven) {
+  Bare t;
+  const std::string longText = std::string(300, 'l') + "\xE4";
+  const SqlParams values = {"\xE4", "a", "", "\xFC" "ber", longText, "\x80 12", "plain ASCII, longer than sixteen",
+                            "\xDF", "x", "\xD6l", "", "Stra\xDF" "e"};
+  std::string columns, marks;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    columns += (i ? ", C" : "C") + std::to_string(i);
+    marks += i ? ", ?" : "?";
+  }
+  t.db.Exec("CREATE TABLE M (" + columns + ")");
+  t.db.Exec("INSERT INTO M VALUES (" + marks + ")", values);
+  ASSERT_EQ(t.db.LastResultCode(), 0);
+  ASSERT_EQ(t.db.Query("SELECT " + columns + " FROM M"), 1);
+  const char* const want[] = {"\xE4", "a", "", "\xFC" "ber", nullptr, "\x80 12", "plain ASCII, longer than sixteen",
+                              "\xDF", "x", "\xD6l", "", "Stra\xDF" "e"};
+  for (int c = 0; c < 12; ++c) EXPECT_EQ(t.db.Cell(1, c), want[c] ? want[c] : longText) << c;
+  // Stored as UTF-8, as every other program reads the file.
+  ASSERT_EQ(t.db.Query("SELECT hex(C0), hex(C5) FROM M"), 1);
+  EXPECT_EQ(t.db.Cell(1, 0), "C3A4");
+  EXPECT_EQ(t.db.Cell(1, 1), "E282AC203132");
+}
+
 // ---- opening the file -------------------------------------------------------
 
 TEST(OpenDatabase, MissingFileIsCreatedAndReportedNew) {
@@ -464,6 +490,23 @@ TEST(Cp1252, TheUpperControlRangeMapsToTheCodePagesCharacters) {
     EXPECT_EQ(Utf8ToCp1252(utf8), byte) << std::hex << 0x80 + i;
   }
   EXPECT_EQ(Cp1252ToUtf8("\xE4\xDF\xFF"), "\xC3\xA4\xC3\x9F\xC3\xBF");  // ä ß ÿ: Latin-1 above 0x9F
+}
+
+// Texts long enough to be converted sixteen bytes at a time: a character
+// above 0x7F at every place of a run, and a text long enough that its room is
+// counted rather than guessed.
+TEST(Cp1252, CharactersAboveAsciiAtEveryPlaceOfALongText) {
+  for (std::size_t at = 0; at <= 40; ++at) {
+    const std::string before(at, 'a'), after(40 - at, 'b');
+    EXPECT_EQ(Cp1252ToUtf8(before + "\x80" + after), before + "\xE2\x82\xAC" + after) << at;  // the euro sign
+    EXPECT_EQ(Cp1252ToUtf8(before + "\xE4\xFC" + after), before + "\xC3\xA4\xC3\xBC" + after) << at;  // ä ü
+  }
+  std::string many, want;
+  for (int i = 0; i < 30000; ++i) {
+    many += "\x84x\xDF";        // „ x ß
+    want += "\xE2\x80\x9Ex\xC3\x9F";
+  }
+  EXPECT_EQ(Cp1252ToUtf8(many), want);
 }
 
 TEST(Cp1252, RoundTripsEveryByte) {
