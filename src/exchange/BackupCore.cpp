@@ -248,7 +248,7 @@ bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& 
   return true;
 }
 
-RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
+RecordFields RecordImporter::RowFields(std::string_view text, char separator) {
   std::string clean(text);
   for (char& c : clean)
     if (c == '\'') c = '\xB4';
@@ -260,7 +260,11 @@ RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
   fields.authors = f[3];
   fields.sources = f[4];
   fields.synopsis = f[5];
-  return ImportFields(fields);
+  return fields;
+}
+
+RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
+  return ImportFields(RowFields(text, separator));
 }
 
 bool RecordImporter::Refuse(const std::string& why) {
@@ -348,9 +352,48 @@ ReadStatus LvxStream::Open(const std::string& path, std::string& error) {
   return ReadStatus::Read;
 }
 
+namespace {
+
+// The rows of one decoded slice, split into their fields, and where each
+// row's terminator stands in the stream (the progress counts there).
+struct RowBatch {
+  std::vector<RecordFields> rows;
+  std::vector<std::int64_t> ends;
+};
+
+// Cuts the record stream into rows as its slices come, as ImportStreamSlice
+// does: a record cut by the end of a slice waits for the rest, and text after
+// the last terminator is never a row.
+class RowSplitter {
+ public:
+  // Adds the rows that `slice` (starting at `at` in the stream) completes.
+  void Add(std::string_view slice, std::int64_t at, RowBatch& batch) {
+    std::size_t start = 0;
+    for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
+         end = slice.find(kRecordTerminator, start)) {
+      std::string_view record = slice.substr(start, end - start);
+      if (!pending_.empty()) {
+        pending_.append(record);
+        record = pending_;
+      }
+      batch.rows.push_back(RecordImporter::RowFields(record, kFieldSeparator));
+      batch.ends.push_back(at + static_cast<std::int64_t>(end));
+      pending_.clear();
+      start = end + 1;
+    }
+    pending_.append(slice.substr(start));
+  }
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace
+
 bool LvxStream::ImportInto(RecordImporter& importer) {
-  // One core decodes while the other stores; the rows, their questions and
-  // the progress stay on this thread.
+  // One core decodes the stream and splits it into rows while the other
+  // stores them; the rows, their questions and the progress stay on this
+  // thread.
   EntryRead read = EntryRead::kDamaged;
   std::int64_t at = 0;
   auto importSlice = [&](std::string_view slice) {
@@ -359,23 +402,26 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
     return go;
   };
   if (reader_.Rewind()) {
-    // One slice waits while the next is decoded.
-    HandOverQueue<std::string> queue(1);
+    // One slice's rows wait while the next slice is decoded.
+    HandOverQueue<RowBatch> queue(1);
     EntryRead decoded = EntryRead::kDamaged;  // both read after the decoder has ended
     bool outOfMemory = false;
     std::thread decoder;
     try {
       decoder = std::thread([&] {
+        RowSplitter splitter;
+        std::int64_t sliceAt = 0;
         try {
           decoded = reader_.ReadEntry([&](std::string_view slice) {
-            std::string copy;
+            RowBatch batch;
             try {
-              copy = slice;
+              splitter.Add(slice, sliceAt, batch);
             } catch (const std::exception&) {
               outOfMemory = true;  // the entry then counts as damaged
               return false;
             }
-            return queue.Push(std::move(copy));
+            sliceAt += static_cast<std::int64_t>(slice.size());
+            return batch.rows.empty() || queue.Push(std::move(batch));
           });
         } catch (const std::exception&) {
           decoded = EntryRead::kDamaged;
@@ -387,8 +433,11 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
       queue.Close();
     }
     bool go = true;
-    std::string slice;
-    while (go && queue.Pop(slice)) go = importSlice(slice);
+    RowBatch batch;
+    while (go && queue.Pop(batch)) {
+      for (std::size_t r = 0; go && r < batch.rows.size(); ++r)
+        go = importer.GoOn(batch.ends[r]) && importer.ImportFields(batch.rows[r]) != RowOutcome::Stop;
+    }
     queue.Stop();
     if (decoder.joinable()) decoder.join();
     read = !go ? EntryRead::kStopped : outOfMemory ? EntryRead::kDamaged : decoded;

@@ -79,6 +79,9 @@ class RecordImporter {
       : db_(db), clock_(clock), observer_(observer), historyDepth_(historyDepth) {}
   // A record text (LVX: fields split at 0x04; CSV: at the user's separator).
   RowOutcome ImportRow(std::string_view text, char separator);
+  // The fields ImportRow reads from a record text. It needs no database, so
+  // another thread may split rows while this one stores them.
+  static RecordFields RowFields(std::string_view text, char separator);
   // A record whose fields are split already, checked and stored as a row is;
   // `place` goes before the reason of a refusal (where the row stands).
   RowOutcome ImportFields(const RecordFields& fields, const std::string& place = {}, const RecordMarks& marks = {});
