@@ -1,5 +1,8 @@
 #include "exchange/BackupFormat.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "storage/Cp1252.h"
 #include "storage/TextRules.h"
 
@@ -19,7 +22,22 @@ bool EndsWithNoCase(const std::string& text, std::string_view tail) {
 void AppendStreamField(std::string& out, std::string_view field, bool& changed) {
   const std::size_t at = out.size();
   out.append(field);
-  for (std::size_t i = at; i < out.size(); ++i) {
+  // Every byte of an export passes here and the two control bytes are rare:
+  // eight bytes at a time are passed over unless one of them lies below 0x06.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  std::size_t i = at;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, out.data() + i, 8);
+    if (((w - kOnes * 6) & ~w & kTops) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      if (out[k] == kFieldSeparator || out[k] == kRecordTerminator) {
+        out[k] = ' ';
+        changed = true;
+      }
+    }
+  }
+  for (; i < out.size(); ++i) {
     if (out[i] == kFieldSeparator || out[i] == kRecordTerminator) {
       out[i] = ' ';
       changed = true;

@@ -133,6 +133,34 @@ TEST_F(ExportTest, StreamControlBytesAreWrittenAsBlanksAndTheRecordIsNamed) {
   EXPECT_EQ(t.Scalar("SELECT TITLE FROM KXDATA WHERE ID = 'C-3'"), "a\x04" "b");  // the database keeps its text
 }
 
+// Long texts are scanned several bytes at a time: a control byte at any
+// place of one becomes a blank, its neighbours 0x03 and 0x06 and the bytes
+// above 0x7F stay.
+TEST(StreamRecord, ControlBytesAnywhereInALongTextBecomeBlanks) {
+  struct Case {
+    std::string synopsis, written;
+    bool changed;
+  } cases[] = {
+      {"\x04" "bcdefghijklmnopq", " bcdefghijklmnopq", true},
+      {"abcdefg\x05ijklmnopq", "abcdefg ijklmnopq", true},
+      {"abcdefgh\x04jklmnopq", "abcdefgh jklmnopq", true},
+      {"abcdefghijklmno\x05q", "abcdefghijklmno q", true},
+      {"abcdefghijklmnop\x04", "abcdefghijklmnop ", true},
+      {"\x03\x06\xE4\xFC\x80\xFF\x01\x02\x03\x06\x07\x08", "\x03\x06\xE4\xFC\x80\xFF\x01\x02\x03\x06\x07\x08", false},
+      {"\x04\x05\x04\x05\x04\x05\x04\x05\x04", "         ", true},
+  };
+  for (const Case& c : cases) {
+    BackupRecord r;
+    r.id = "S-1";
+    r.synopsis = c.synopsis;
+    std::string out;
+    bool changed = false;
+    AppendStreamRecord(out, r, changed);
+    EXPECT_EQ(out, "S-1\x04\x04\x04\x04\x04" + c.written + "\x04\x04\x05") << c.written;
+    EXPECT_EQ(changed, c.changed) << c.written;
+  }
+}
+
 // A line break of any kind inside a text must not cut the record when the
 // CSV file is read back.
 TEST_F(ExportTest, CsvWithLoneLineBreaksReadsBackRecordForRecord) {
