@@ -81,38 +81,47 @@ class WindowHashes {
   std::vector<std::uint32_t> head3_, head2_;
 };
 
-// Hash chains over the window: for each position, the distance back to the
-// previous position with the same three-byte hash, stored in 16 bits so that the
-// chains take two bytes per window position. Linking a position in is two writes,
-// so positions inside long phrases cost next to nothing; a search walks a chain
-// to a bounded depth. A second table remembers the last place of each byte pair.
+// The places of each three-byte hash in a row of their own, the newest last
+// (a ring of a power of two entries, at least the search depth): a search
+// takes its candidates, newest first, from one or two cache lines, so that
+// their bytes are fetched side by side rather than one after the other, as
+// a chain walk must. It meets the same places in the same order as a hash
+// chain of that depth. Linking a position in is one write into its row, so
+// positions inside long phrases cost next to nothing. A second table
+// remembers the last place of each byte pair.
 class MatchFinder : public WindowHashes {
  public:
   static constexpr int kMaxCandidates = 32;
 
   // Sizes everything for offsets up to `window` (capped) within a source of n bytes.
   MatchFinder(const std::uint8_t* s, std::size_t n, std::uint32_t window, int depth, std::uint32_t nice)
-      : WindowHashes(s, n, window, depth, nice, 2) {}
+      : WindowHashes(s, n, window, depth, nice, 2),
+        rowSize_(std::bit_ceil(static_cast<unsigned>(std::clamp(depth, 1, kMaxRow)))) {}
 
   // Throws std::bad_alloc when memory is lacking.
   void Allocate() {
-    prev_.assign(slots_, 0);
-    AllocateHeads();
+    rows_.assign((std::size_t{1} << hash3Bits_) * rowSize_, 0);
+    filled_.assign(std::size_t{1} << hash3Bits_, 0);
+    head2_.assign(std::size_t{1} << hash2Bits_, 0);
   }
 
-  std::size_t MemoryBytes() const { return prev_.capacity() * sizeof(std::uint16_t) + HeadBytes(); }
+  std::size_t MemoryBytes() const {
+    return rows_.capacity() * sizeof(std::uint32_t) + filled_.capacity() + head2_.capacity() * sizeof(std::uint32_t);
+  }
 
   // Links every position before `end` in. Positions must be linked in rising order.
   void InsertUpTo(std::size_t end) {
-    const std::size_t mask = slots_ - 1;
+    // Every byte of the source passes here: both hashes come from one load
+    // where four bytes are at hand.
+    const std::size_t wordEnd = std::min(end, n_ >= 4 ? n_ - 3 : 0);
+    const unsigned shift3 = 32 - hash3Bits_, shift2 = 32 - hash2Bits_;
+    for (; next_ < wordEnd; ++next_) {
+      const std::uint32_t v = Load32(s_ + next_);
+      Link(next_, Hash3Of(v & 0xFFFFFFu, shift3), Hash2Of(v & 0xFFFFu, shift2));
+    }
     for (; next_ < end; ++next_) {
       const std::size_t i = next_;
-      if (i + 2 < n_) {
-        const std::uint32_t h = Hash3(i);
-        const std::size_t c = head3_[h];
-        prev_[i & mask] = (c != 0 && i - (c - 1) <= maxOffset_) ? static_cast<std::uint16_t>(i - (c - 1)) : 0;
-        head3_[h] = static_cast<std::uint32_t>(i + 1);
-      }
+      if (i + 2 < n_) Link3(i, Hash3(i));
       if (i + 1 < n_) head2_[Hash2(i)] = static_cast<std::uint32_t>(i + 1);
     }
   }
@@ -124,14 +133,13 @@ class MatchFinder : public WindowHashes {
     InsertUpTo(i);
     int found = 0;
     const std::size_t avail = n_ - i;
-    if (avail < 2) {
-      InsertUpTo(i + 1);
-      return 0;
-    }
+    if (avail < 4) return FindNearTheEnd(i, out, steps);
+    const std::uint32_t v = Load32(s_ + i);
+    const std::uint32_t h3 = Hash3Of(v & 0xFFFFFFu, 32 - hash3Bits_), h2 = Hash2Of(v & 0xFFFFu, 32 - hash2Bits_);
     const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(avail, nice_));
     std::uint32_t best = 1;
     {
-      const std::size_t c = head2_[Hash2(i)];
+      const std::size_t c = head2_[h2];
       if (c != 0 && i - (c - 1) <= maxOffset_) {
         const std::uint32_t len = MatchLength(s_ + i, s_ + c - 1, limit);
         if (len >= 2) {
@@ -140,16 +148,20 @@ class MatchFinder : public WindowHashes {
         }
       }
     }
-    if (avail >= 3 && best < limit) {
-      // The walk is the encoder's hot loop: everything it reads lives in
-      // locals, and a position is measured only when the last four bytes a
+    if (best < limit) {
+      // The search is the encoder's hot loop: everything it reads lives in
+      // locals, and a place is measured only when the last four bytes a
       // longer phrase must share (the bytes up to `best`) agree.
-      const std::size_t mask = slots_ - 1;
       const std::uint8_t* const here = s_ + i;
-      const std::uint16_t* const prev = prev_.data();
       const std::size_t reach = maxOffset_;
-      std::size_t c = head3_[Hash3(i)];
-      for (int depth = steps; c != 0 && depth > 0; --depth) {
+      const std::uint32_t h = h3;
+      const std::uint32_t* const row = rows_.data() + static_cast<std::size_t>(h) * rowSize_;
+      const unsigned ring = rowSize_ - 1;
+      const unsigned newest = filled_[h] + ring;  // the last entry written, modulo the ring
+      const int most = std::min(steps, static_cast<int>(rowSize_));
+      for (int k = 0; k < most; ++k) {
+        const std::uint32_t c = row[(newest - static_cast<unsigned>(k)) & ring];
+        if (c == 0) break;
         const std::size_t at = c - 1;
         const std::size_t off = i - at;
         if (off > reach) break;
@@ -165,18 +177,75 @@ class MatchFinder : public WindowHashes {
             if (len >= limit) break;
           }
         }
-        const std::uint16_t d = prev[at & mask];
-        if (d == 0) break;
-        c -= d;
+      }
+    }
+    Link(i, h3, h2);
+    next_ = i + 1;
+    return found;
+  }
+
+ private:
+  // Rows of at most this many places: a search deeper than that goes no deeper.
+  static constexpr int kMaxRow = 64;
+
+  // The hashes of WindowHashes from the bytes themselves (first byte lowest).
+  static std::uint32_t Hash3Of(std::uint32_t v, unsigned shift) { return (v * 2654435761u) >> shift; }
+  static std::uint32_t Hash2Of(std::uint32_t v, unsigned shift) { return ((v + 0x9E37u) * 2246822519u) >> shift; }
+
+  void Link3(std::size_t i, std::uint32_t h) {
+    rows_[static_cast<std::size_t>(h) * rowSize_ + (filled_[h] & (rowSize_ - 1))] = static_cast<std::uint32_t>(i + 1);
+    ++filled_[h];  // counts modulo 256, a multiple of the ring
+  }
+  // Position i with at least four bytes from it.
+  void Link(std::size_t i, std::uint32_t h3, std::uint32_t h2) {
+    Link3(i, h3);
+    head2_[h2] = static_cast<std::uint32_t>(i + 1);
+  }
+
+  // The last three positions, where fewer bytes than a word are left: the
+  // search as above, one byte at a time.
+  int FindNearTheEnd(std::size_t i, Candidate* out, int steps) {
+    int found = 0;
+    const std::size_t avail = n_ - i;
+    if (avail >= 2) {
+      const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(avail, nice_));
+      std::uint32_t best = 1;
+      const std::size_t c = head2_[Hash2(i)];
+      if (c != 0 && i - (c - 1) <= maxOffset_) {
+        const std::uint32_t len = MatchLength(s_ + i, s_ + c - 1, limit);
+        if (len >= 2) {
+          out[found++] = {len, static_cast<std::uint32_t>(i - (c - 1))};
+          best = len;
+        }
+      }
+      if (avail >= 3 && best < limit) {
+        const std::uint32_t h = Hash3(i);
+        const std::uint32_t* const row = rows_.data() + static_cast<std::size_t>(h) * rowSize_;
+        const unsigned ring = rowSize_ - 1;
+        const unsigned newest = filled_[h] + ring;
+        const int most = std::min(steps, static_cast<int>(rowSize_));
+        for (int k = 0; k < most; ++k) {
+          const std::uint32_t c3 = row[(newest - static_cast<unsigned>(k)) & ring];
+          if (c3 == 0 || i - (c3 - 1) > maxOffset_) break;
+          const std::uint32_t len = MatchLength(s_ + i, s_ + c3 - 1, limit);
+          if (len > best) {
+            if (found > 0 && out[found - 1].off == i - (c3 - 1)) --found;
+            if (found == kMaxCandidates) --found;
+            out[found++] = {len, static_cast<std::uint32_t>(i - (c3 - 1))};
+            best = len;
+            if (len >= limit) break;
+          }
+        }
       }
     }
     InsertUpTo(i + 1);
     return found;
   }
 
- private:
   std::size_t next_ = 0;
-  std::vector<std::uint16_t> prev_;
+  unsigned rowSize_;
+  std::vector<std::uint32_t> rows_;
+  std::vector<std::uint8_t> filled_;  // places written into each row so far, modulo 256
 };
 
 }  // namespace lorvik::jcalg
