@@ -363,11 +363,15 @@ struct RowBatch {
 
 // Cuts the record stream into rows as its slices come, as ImportStreamSlice
 // does: a record cut by the end of a slice waits for the rest, and text after
-// the last terminator is never a row.
+// the last terminator is never a row. The rows go on in batches of about a
+// megabyte, counting what each row takes beside its text, so that a stream of
+// many tiny records takes no more memory than one of large ones.
 class RowSplitter {
  public:
-  // Adds the rows that `slice` (starting at `at` in the stream) completes.
-  void Add(std::string_view slice, std::int64_t at, RowBatch& batch) {
+  // Hands the rows that `slice` (starting at `at` in the stream) completes to
+  // `hand`; false once `hand` refused a batch.
+  template <typename Hand>
+  bool Add(std::string_view slice, std::int64_t at, Hand&& hand) {
     std::size_t start = 0;
     for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
          end = slice.find(kRecordTerminator, start)) {
@@ -376,15 +380,30 @@ class RowSplitter {
         pending_.append(record);
         record = pending_;
       }
-      batch.rows.push_back(RecordImporter::RowFields(record, kFieldSeparator));
-      batch.ends.push_back(at + static_cast<std::int64_t>(end));
+      batch_.rows.push_back(RecordImporter::RowFields(record, kFieldSeparator));
+      batch_.ends.push_back(at + static_cast<std::int64_t>(end));
+      bytes_ += record.size() + sizeof(RecordFields) + sizeof(std::int64_t);
       pending_.clear();
       start = end + 1;
+      if (bytes_ >= kBatchBytes && !HandOn(hand)) return false;
     }
     pending_.append(slice.substr(start));
+    return batch_.rows.empty() || HandOn(hand);
   }
 
  private:
+  static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+  template <typename Hand>
+  bool HandOn(Hand& hand) {
+    RowBatch full;
+    std::swap(full, batch_);
+    bytes_ = 0;
+    return hand(std::move(full));
+  }
+
+  RowBatch batch_;
+  std::size_t bytes_ = 0;
   std::string pending_;
 };
 
@@ -402,7 +421,7 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
     return go;
   };
   if (reader_.Rewind()) {
-    // One slice's rows wait while the next slice is decoded.
+    // One batch of rows waits while the next is decoded and split.
     HandOverQueue<RowBatch> queue(1);
     EntryRead decoded = EntryRead::kDamaged;  // both read after the decoder has ended
     bool outOfMemory = false;
@@ -413,15 +432,15 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
         std::int64_t sliceAt = 0;
         try {
           decoded = reader_.ReadEntry([&](std::string_view slice) {
-            RowBatch batch;
+            bool go = true;
             try {
-              splitter.Add(slice, sliceAt, batch);
+              go = splitter.Add(slice, sliceAt, [&](RowBatch&& batch) { return queue.Push(std::move(batch)); });
             } catch (const std::exception&) {
               outOfMemory = true;  // the entry then counts as damaged
               return false;
             }
             sliceAt += static_cast<std::int64_t>(slice.size());
-            return batch.rows.empty() || queue.Push(std::move(batch));
+            return go;
           });
         } catch (const std::exception&) {
           decoded = EntryRead::kDamaged;
