@@ -139,6 +139,7 @@ BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::
 // The same bare statement with the program's like() against the built-in: what
 // the function alone gains, without the list fill around it.
 void BM_Search_TwoWords_BareOwnLike(benchmark::State& state) {
+  MakeFile();  // made before the first round, not in it
   const bool all = state.range(0) != 0;
   const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
                                          "SYNOPSIS LIKE ?)");
@@ -153,7 +154,10 @@ BENCHMARK(BM_Search_TwoWords_BareOwnLike)->Arg(1)->Arg(0)->UseManualTime()->Unit
 // built-in LIKE: (0) the engine reading every text and counting its
 // characters, (1) reading every row without looking into its text, (2) the
 // UND statement itself with a like() that fetches both values and answers no
-// at once, which leaves the rows, the calls and the values' fetch.
+// at once, which leaves the rows, the calls and the values' fetch; (3) the UND
+// statement with the program's like() on a connection that reads the file
+// through a memory map instead of copying each page out of the system's
+// cache (the connection is new in each round, so its page faults count).
 void NoLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
   benchmark::DoNotOptimize(sqlite3_value_text(argv[0]));
   benchmark::DoNotOptimize(sqlite3_value_text(argv[1]));
@@ -165,8 +169,13 @@ int64_t FloorQuery(int kind, const std::string& listSql) {
   if (kind == 1) return BareQuery("SELECT count(*) FROM KXDATA WHERE SYNOPSIS IS NULL", {}, 1);
   sqlite3* db = nullptr;
   sqlite3_open_v2(MakeFile().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NoLike, nullptr, nullptr,
-                             nullptr);
+  if (kind == 2) {
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NoLike, nullptr, nullptr,
+                               nullptr);
+  } else {
+    RegisterLikeFunction(db);
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147483647", nullptr, nullptr, nullptr);
+  }
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, listSql.c_str(), -1, &st, nullptr);
   sqlite3_bind_text(st, 1, "%Wein%", -1, SQLITE_STATIC);
@@ -179,16 +188,17 @@ int64_t FloorQuery(int kind, const std::string& listSql) {
 }
 
 void BM_Search_Floor(benchmark::State& state) {
+  MakeFile();  // made before the first round, not in it
   const int kind = static_cast<int>(state.range(0));
   const std::string sql = BuildListQuery(" AND (SYNOPSIS LIKE ? AND SYNOPSIS LIKE ?)");
   Interleaved(
       state, [&] { benchmark::DoNotOptimize(FloorQuery(kind, sql)); },
       [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
   static const char* const kLabels[] = {"count(*) of length(SYNOPSIS)", "count(*) of SYNOPSIS IS NULL",
-                                        "UND statement, like() answers no"};
+                                        "UND statement, like() answers no", "UND statement, own like(), memory map"};
   state.SetLabel(kLabels[kind]);
 }
-BENCHMARK(BM_Search_Floor)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_Floor)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScanReferences_1000(benchmark::State& state) {
   Program p;
