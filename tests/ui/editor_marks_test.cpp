@@ -17,6 +17,7 @@
 #include "records/Record.h"
 #include "shell/Shell.h"
 #include "ui/qt/EditorLinks.h"
+#include "ui/qt/MarkedEditor.h"
 #include "ui/qt/QtScreen.h"
 
 namespace lorvik::test {
@@ -43,12 +44,8 @@ class EditorMarksTest : public ::testing::Test {
   // The positions of the characters that carry the link mark.
   std::vector<int> Marked() {
     std::vector<int> out;
-    for (QTextBlock b = Content()->document()->begin(); b.isValid(); b = b.next())
-      for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        if (f.charFormat().property(qt::kLinkMarkProperty).toBool())
-          for (int at = f.position(); at < f.position() + f.length(); ++at) out.push_back(at);
-      }
+    for (const qt::MarkRange& r : dynamic_cast<qt::MarkedEditor*>(Content())->Marks().All())
+      for (int at = r.from; at < r.to; ++at) out.push_back(at);
     return out;
   }
   QPoint PointOf(int position) {
