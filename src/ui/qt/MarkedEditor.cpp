@@ -1,6 +1,5 @@
 #include "ui/qt/MarkedEditor.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -28,9 +27,11 @@ QTextLine LineAt(const QTextLayout* layout, int at) {
 }  // namespace
 
 MarkedEditor::MarkedEditor(QWidget* parent) : QTextEdit(parent) {
-  // Every change of the text moves the marks with their characters.
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int at, int removed, int added) { marks_.Edit(at, removed, added); });
+  // Every change of the text moves the marks with their characters; the
+  // document has counted its undo steps by the time it tells of the change.
+  connect(document(), &QTextDocument::contentsChange, this, [this](int at, int removed, int added) {
+    marks_.Edit(at, removed, added, document()->availableUndoSteps());
+  });
 }
 
 void MarkedEditor::ReplaceText(const QString& text, const std::vector<MarkRange>& marks) {
@@ -80,7 +81,6 @@ void MarkedEditor::PaintMarks(QPainter& p, const QRect& area) {
   if (hasFocus() && !caret.hasSelection()) keep = QRegion(cursorRect().adjusted(0, 0, 1, 0));
 
   const QPointF scroll(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-  QAbstractTextDocumentLayout* docLayout = document()->documentLayout();
   // A layout drops its shaped text after each drawing; every position asked
   // of it after that would analyse the whole paragraph again. Keep it while
   // the marks are drawn.
@@ -105,7 +105,7 @@ void MarkedEditor::PaintMarks(QPainter& p, const QRect& area) {
         at = blockAt + block.length();
         continue;
       }
-      const QPointF origin = docLayout->blockBoundingRect(block).topLeft() + scroll;
+      const QPointF origin = layout->position() + scroll;  // where the editor drew the block's lines
       // The piece splits where the selection begins or ends.
       int cuts[4] = {at, std::clamp(selFrom, at, end), std::clamp(selTo, at, end), end};
       for (int k = 0; k < 3; ++k) {
@@ -120,7 +120,7 @@ void MarkedEditor::PaintMarks(QPainter& p, const QRect& area) {
         look.format = (k == 1 && selFrom < selTo) ? selectedLook : plainLook;
         p.save();
         p.setClipRegion(QRegion(piece.toAlignedRect()).subtracted(keep), Qt::IntersectClip);
-        layout->draw(&p, origin, {look}, piece);
+        layout->draw(&p, scroll, {look}, piece);
         p.restore();
       }
       at = end;
