@@ -35,18 +35,13 @@ MarkedEditor::MarkedEditor(QWidget* parent) : QTextEdit(parent) {
 }
 
 void MarkedEditor::ReplaceText(const QString& text, const std::vector<MarkRange>& marks) {
-  QTextDocument* doc = document();
-  // The old text may end with the caret in a format of its own: start from
-  // plain characters.
-  setTextCursor(QTextCursor(doc));
+  // The editor's own way in: it parks its caret while the text comes in and
+  // puts it at the start afterwards, where asking for the caret's old place
+  // at the end would lay out the whole text at once instead of step by step.
+  // It starts no undo step and gives the text the format set here: plain.
   setCurrentCharFormat(QTextCharFormat());
-  const bool undo = doc->isUndoRedoEnabled();
-  doc->setUndoRedoEnabled(false);
-  doc->setPlainText(text);
-  doc->setUndoRedoEnabled(undo);
+  setPlainText(text);
   marks_.Reset(marks, static_cast<int>(text.size()));
-  setTextCursor(QTextCursor(doc));
-  setCurrentCharFormat(QTextCharFormat());
   viewport()->update();
 }
 
