@@ -73,7 +73,7 @@ void MarkedEditor::PaintMarks(QPainter& p, const QRect& area) {
   selectedLook.setForeground(palette().brush(group, QPalette::HighlightedText));
   selectedLook.setBackground(palette().brush(group, QPalette::Highlight));
   QRegion keep;  // the caret, drawn by the editor
-  if (hasFocus() && !caret.hasSelection()) keep = QRegion(cursorRect().adjusted(0, 0, 1, 0));
+  if (hasFocus() && !caret.hasSelection()) keep = QRegion(cursorRect());
 
   const QPointF scroll(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
   // A layout drops its shaped text after each drawing; every position asked
