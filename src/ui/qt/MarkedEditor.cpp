@@ -66,9 +66,11 @@ void MarkedEditor::PaintMarks(QPainter& p, const QRect& area) {
 
   const QTextCursor caret = textCursor();
   const int selFrom = caret.selectionStart(), selTo = caret.selectionEnd();
+  // The background as the viewport fills it (disabled or not); the
+  // selection in the colours the editor gives it, by whether it has the focus.
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   QTextCharFormat plainLook = LinkFormat();
-  plainLook.setBackground(viewport()->palette().brush(group, viewport()->backgroundRole()));
+  plainLook.setBackground(viewport()->palette().brush(viewport()->backgroundRole()));
   QTextCharFormat selectedLook = LinkFormat();
   selectedLook.setForeground(palette().brush(group, QPalette::HighlightedText));
   selectedLook.setBackground(palette().brush(group, QPalette::Highlight));
