@@ -181,17 +181,16 @@ TEST_F(EditorMarksTest, MarksAreDrawnInTheLinkColourAndUnderlined) {
   e->clearFocus();
   Settle();
   auto span = [&](int from, int to) {
-    const QRect a = e->cursorRect(QTextCursor(e->document())), b = a;  // the line's height
+    const QRect line = e->cursorRect(QTextCursor(e->document()));  // the first line's top and height
     QTextCursor c(e->document());
     c.setPosition(from);
     const int x1 = e->cursorRect(c).center().x();
     c.setPosition(to);
     const int x2 = e->cursorRect(c).center().x();
-    return QRect(x1 + 1, b.top(), x2 - x1 - 1, b.height());
+    return QRect(x1 + 1, line.top(), x2 - x1 - 1, line.height());
   };
   auto look = [&](QRect r, QColor ink) {
     const QImage shot = e->viewport()->grab().toImage();
-    if (qEnvironmentVariableIsSet("MARKS_SHOT")) shot.scaled(shot.size() * 4).save(qEnvironmentVariable("MARKS_SHOT"));
     int inked = 0, fullRows = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
       int row = 0;
