@@ -134,10 +134,22 @@ class BitWriter {
     }
   }
 
+  // v >= 2: each bit below the leading one, highest first, followed by a
+  // 1 while more come. Up to sixteen of them go out as one word: the bits are
+  // spread to the odd places and the ones fill the even places but the last.
   void Gamma(std::uint32_t v) {
-    for (int b = std::bit_width(v) - 2; b >= 0; --b) {
-      Put((((v >> b) & 1u) << 1) | (b > 0 ? 1u : 0u), 2);
+    unsigned n = static_cast<unsigned>(std::bit_width(v)) - 1;
+    while (n > 16) {
+      --n;
+      Put((((v >> n) & 1u) << 1) | 1u, 2);
     }
+    std::uint32_t x = v & ((1u << n) - 1u);
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    const auto mask = static_cast<std::uint32_t>((std::uint64_t{1} << (2 * n)) - 1u);
+    Put((x << 1) | (0x55555554u & mask), 2 * n);
   }
 
   void Finish() {
