@@ -1,7 +1,8 @@
 // Figures for backups of a large file: LVX export and import of 100,000
 // records with 2 KB texts (records per second each way, by the wall clock and
 // by processor time, and the peak memory against the backup's unpacked size),
-// and the import of 100,000 CSV rows. Export and import use two cores, so on
+// the import of 100,000 CSV rows, and the memory an LVX import of 300,000 tiny
+// records takes. Export and import use two cores, so on
 // an idle machine the wall-clock rate is the higher one. Beside them, on the
 // same records, the formats for other programs: the spreadsheet table both
 // ways and the Markdown folder.
@@ -222,6 +223,33 @@ void BM_Import(benchmark::State& state) {
 }
 
 void BM_LvxImport(benchmark::State& state) { BM_Import<BackupFormat::Lvx>(state); }
+
+// Many tiny records (an ID and the marks, about 30 bytes each): what the
+// import holds between its threads must not grow with the number of records
+// in a piece of the stream. The stream is packed here from its bytes, as an
+// export would write it.
+void BM_LvxImportTinyRecords(benchmark::State& state) {
+  constexpr int kTiny = 300000;
+  const std::string backup = (WorkDir() / "tiny.LVX").string();
+  std::size_t bytes = 0;
+  {
+    std::string stream;
+    for (int i = 0; i < kTiny; ++i)
+      stream += "T-" + std::to_string(i) + "\x04\x04\x04\x04\x04\x04" "0\x04" "20030620-143005\x05";
+    bytes = stream.size();
+    PackFile file;
+    file.Create(backup);
+    file.AddData(stream, kPackLevel);
+    file.Close();
+  }
+  TimeImports(state, [&](RecordImporter& importer) -> std::size_t {
+    LvxStream stream;
+    std::string why;
+    stream.Open(backup, why);
+    stream.ImportInto(importer);
+    return bytes;
+  });
+}
 void BM_CsvImport(benchmark::State& state) { BM_Import<BackupFormat::Csv>(state); }
 
 const std::string& TableFile() {
@@ -289,6 +317,7 @@ void BM_MarkdownExport(benchmark::State& state) {
 
 BENCHMARK(BM_LvxExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LvxImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LvxImportTinyRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TableExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TableImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
