@@ -157,8 +157,20 @@ bool Utf8ToCp1252(std::string_view s, std::string& out) {
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      // Plain ASCII runs are the common case; copy them in one go.
+      // Plain ASCII runs are the common case; copy them in one go, found
+      // sixteen bytes at a time (every cell read from the engine passes here).
       size_t j = i + 1;
+#if defined(__SSE2__)
+      while (n - j >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + j));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high != 0) {
+          j += static_cast<size_t>(std::countr_zero(high));
+          break;
+        }
+        j += 16;
+      }
+#endif
       while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
       out.append(s.data() + i, j - i);
       i = j;

@@ -538,14 +538,16 @@ TEST(Cp1252, TheUpperControlRangeMapsToTheCodePagesCharacters) {
   EXPECT_EQ(Cp1252ToUtf8("\xE4\xDF\xFF"), "\xC3\xA4\xC3\x9F\xC3\xBF");  // ä ß ÿ: Latin-1 above 0x9F
 }
 
-// Texts long enough to be converted sixteen bytes at a time: a character
-// above 0x7F at every place of a run, and a text long enough that its room is
-// counted rather than guessed.
+// Texts long enough to be converted sixteen bytes at a time, both ways: a
+// character above 0x7F at every place of a run, and a text long enough that
+// its room is counted rather than guessed.
 TEST(Cp1252, CharactersAboveAsciiAtEveryPlaceOfALongText) {
   for (std::size_t at = 0; at <= 40; ++at) {
     const std::string before(at, 'a'), after(40 - at, 'b');
     EXPECT_EQ(Cp1252ToUtf8(before + "\x80" + after), before + "\xE2\x82\xAC" + after) << at;  // the euro sign
     EXPECT_EQ(Cp1252ToUtf8(before + "\xE4\xFC" + after), before + "\xC3\xA4\xC3\xBC" + after) << at;  // ä ü
+    EXPECT_EQ(Utf8ToCp1252(before + "\xE2\x82\xAC" + after), before + "\x80" + after) << at;
+    EXPECT_EQ(Utf8ToCp1252(before + "\xC3\xA4\xE2\x86\x92" + after), before + "\xE4?" + after) << at;  // ä, an arrow
   }
   std::string many, want;
   for (int i = 0; i < 30000; ++i) {
@@ -553,6 +555,7 @@ TEST(Cp1252, CharactersAboveAsciiAtEveryPlaceOfALongText) {
     want += "\xE2\x80\x9Ex\xC3\x9F";
   }
   EXPECT_EQ(Cp1252ToUtf8(many), want);
+  EXPECT_EQ(Utf8ToCp1252(want), many);
 }
 
 TEST(Cp1252, RoundTripsEveryByte) {
