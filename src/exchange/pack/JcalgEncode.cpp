@@ -697,7 +697,12 @@ struct JcalgStreamEncoder::State {
     // that both cores carry about the same.
     const std::size_t mid = history + (end - history) * kFirstPartPercent / 100;
     const std::size_t dict = std::min<std::size_t>(window, mid);
-    std::vector<Token> first, second;
+    // The choices' lists keep their memory from block to block: grown afresh
+    // for every block they cost a sixth of the parse in new pages.
+    std::vector<Token>& first = firstChoices;
+    std::vector<Token>& second = secondChoices;
+    first.clear();
+    second.clear();
     std::vector<std::uint8_t> scratchFirst, scratchSecond;
     std::exception_ptr otherFailed;
     std::thread other;
@@ -780,6 +785,7 @@ struct JcalgStreamEncoder::State {
   static constexpr std::size_t kTwoCoreBytes = std::size_t{1} << 20;
 
   std::uint32_t window;
+  std::vector<Encoder::Token> firstChoices, secondChoices;  // of a block parsed in two parts
   std::vector<std::uint8_t> filling;  // history, then bytes not yet coded
   std::size_t fillingHistory = 0;
   std::vector<std::uint8_t> coding;  // the block the coder works on
@@ -816,6 +822,8 @@ void JcalgStreamEncoder::Finish() {
   s.Wait();
   std::vector<std::uint8_t>().swap(s.filling);
   std::vector<std::uint8_t>().swap(s.coding);
+  std::vector<Encoder::Token>().swap(s.firstChoices);
+  std::vector<Encoder::Token>().swap(s.secondChoices);
 }
 
 std::vector<std::uint8_t>& JcalgStreamEncoder::Codes() { return state_->ready; }
