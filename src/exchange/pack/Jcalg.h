@@ -1,6 +1,6 @@
 // The JCALG1 stream codec used inside packed files: a checksum, a decoder that
 // refuses anything malformed without touching memory outside its buffers, and an
-// encoder (hash chains and lazy parsing up to 32 KB windows, a binary tree and a
+// encoder (rows of hashed places and lazy parsing up to 32 KB windows, a binary tree and a
 // cost-driven optimal parse beyond) whose memory follows the window, not the
 // source.
 #pragma once

@@ -28,9 +28,9 @@ constexpr std::uint32_t kDense = 8;
 // Positions are held in 32-bit slots.
 constexpr std::size_t kMaxSource = 0x7FFF0000u;
 
-// How hard a level looks: the steps of a chain walk or a tree descent, and the
+// How hard a level looks: the places a search tries or the steps of a tree descent, and the
 // phrase length beyond which a phrase is taken as it stands. Up to 32 KB the
-// parse is greedy with lookahead over hash chains, which keeps the backups'
+// parse is greedy with lookahead over rows of hashed places, which keeps the backups'
 // level as fast as the common deflate tools at their best; beyond, a binary tree
 // feeds the optimal parse.
 //
@@ -203,7 +203,7 @@ class Encoder {
         start_(start),
         window_(window),
         effort_(EffortFor(window)),
-        chains_(s_, n_, window, effort_.depth, effort_.niceLength),
+        places_(s_, n_, window, effort_.depth, effort_.niceLength),
         tree_(s_, n_, window, effort_.depth, effort_.niceLength),
         w_(w),
         p_(start),
@@ -218,9 +218,9 @@ class Encoder {
     if (effort_.optimal) {
       tree_.Allocate();
     } else {
-      chains_.Allocate();
+      places_.Allocate();
     }
-    block_ = std::clamp<std::size_t>(std::bit_floor(std::max<std::uint32_t>(chains_.MaxOffset(), 1)) / 16, 64, 4096);
+    block_ = std::clamp<std::size_t>(std::bit_floor(std::max<std::uint32_t>(places_.MaxOffset(), 1)) / 16, 64, 4096);
     node_.resize(std::min(block_, n_) + 1);
   }
 
@@ -259,7 +259,7 @@ class Encoder {
     std::uint32_t rep;  // last offset after this step
   };
 
-  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(chains_.MaxOffset(), i); }
+  std::size_t MaxOffset(std::size_t i) const { return std::min<std::size_t>(places_.MaxOffset(), i); }
 
   std::uint32_t LitBits(std::size_t i) {
     const std::size_t b = i / kWidthSpan;
@@ -337,7 +337,7 @@ class Encoder {
   std::uint32_t window_;
   Effort effort_;
   // Only the one the parse uses gets its memory.
-  jcalg::MatchFinder chains_;
+  jcalg::MatchFinder places_;
   jcalg::TreeFinder tree_;
   jcalg::Candidate cand_[jcalg::MatchFinder::kMaxCandidates];
   std::size_t block_ = 64;
@@ -571,7 +571,7 @@ Encoder::Choice Encoder::BestAt(std::size_t i, std::uint32_t rep, int steps) {
     const std::uint32_t len = jcalg::MatchLength(s_ + i, s_ + i - rep, std::min<std::size_t>(n_ - i, nice));
     if (len >= 2) consider(rep, len);
   }
-  const int found = chains_.Find(i, cand_, steps);
+  const int found = places_.Find(i, cand_, steps);
   for (int c = 0; c < found; ++c) consider(cand_[c].off, cand_[c].len);
   if (best.len >= nice) best.len = jcalg::MatchLength(s_ + i, s_ + i - best.off, n_ - i);
   return best;
