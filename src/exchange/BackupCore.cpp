@@ -324,7 +324,10 @@ bool RecordImporter::ImportStream(std::string_view stream) {
 }
 
 bool RecordImporter::GoOn(std::int64_t done) {
-  if (observer_.Step(done) == Proceed::Stop) cancelled_ = true;
+  if (observer_.Step(done) == Proceed::Stop && !cancelled_) {
+    cancelled_ = true;
+    Finish();  // the rows before the stop are stored, as without a group; the caller keeps none
+  }
   return !cancelled_;
 }
 
