@@ -14,10 +14,15 @@ int StoreOne(Database& db, Clock& clock, const GroupedRecord& r, const HistoryRu
 
 }  // namespace
 
-bool StoreGroup::Takes(const std::string& id) const { return records_.size() < kRecords && !ids_.count(id); }
+bool StoreGroup::Takes(const std::string& id) const {
+  return records_.size() < kRecords && textBytes_ < kTextBytes && !ids_.count(id);
+}
 
 void StoreGroup::Add(GroupedRecord record) {
-  ids_.insert(record.fields.id);
+  const RecordFields& f = record.fields;
+  textBytes_ += f.id.size() + f.title.size() + f.authors.size() + f.keywords.size() + f.sources.size() +
+                f.synopsis.size();
+  ids_.insert(f.id);
   records_.push_back(std::move(record));
 }
 
@@ -25,6 +30,7 @@ StoreGroup::Flushed StoreGroup::Flush(const Told& told) {
   std::vector<GroupedRecord> records = std::move(records_);
   records_.clear();
   ids_.clear();
+  textBytes_ = 0;
   if (records.empty()) return {};
   std::vector<std::string> ids;
   ids.reserve(records.size());

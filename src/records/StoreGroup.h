@@ -30,7 +30,8 @@ class StoreGroup {
 
   bool Empty() const { return records_.empty(); }
   // False when the record must wait for the next group: its ID is in this one
-  // already (its version is then the earlier row's text), or this one is full.
+  // already (its version is then the earlier row's text), or this one is full
+  // (of records, or of their text: a backup's records are never all held).
   bool Takes(const std::string& id) const;
   void Add(GroupedRecord record);
 
@@ -47,11 +48,13 @@ class StoreGroup {
 
  private:
   static constexpr std::size_t kRecords = 500;
+  static constexpr std::size_t kTextBytes = std::size_t{4} << 20;
   Database& db_;
   Clock& clock_;
   HistoryRule history_;
   std::vector<GroupedRecord> records_;
   std::unordered_set<std::string> ids_;
+  std::size_t textBytes_ = 0;
 };
 
 }  // namespace lorvik
