@@ -1,7 +1,8 @@
 // Figures for browsing a large file: a two-word search (all words and any
 // word) against the bare statement with the same LIKE tests, the ID scan of a
 // text with 1,000 references, and the way back to a record referenced 50 times
-// against one bare LIKE scan of the texts. 100,000 records with 2 KB texts.
+// against one bare LIKE scan of the texts; and the floors under the search,
+// what reading the rows costs without any LIKE. 100,000 records with 2 KB texts.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -138,6 +139,7 @@ BENCHMARK(BM_Search_TwoWords)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::
 // The same bare statement with the program's like() against the built-in: what
 // the function alone gains, without the list fill around it.
 void BM_Search_TwoWords_BareOwnLike(benchmark::State& state) {
+  MakeFile();  // made before the first round, not in it
   const bool all = state.range(0) != 0;
   const std::string sql = BuildListQuery(std::string(" AND (SYNOPSIS LIKE ?") + (all ? " AND " : " OR ") +
                                          "SYNOPSIS LIKE ?)");
@@ -147,6 +149,56 @@ void BM_Search_TwoWords_BareOwnLike(benchmark::State& state) {
   state.SetLabel(all ? "UND" : "ODER");
 }
 BENCHMARK(BM_Search_TwoWords_BareOwnLike)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What no like() can go below, against the bare UND statement with the
+// built-in LIKE: (0) the engine reading every text and counting its
+// characters, (1) reading every row without looking into its text, (2) the
+// UND statement itself with a like() that fetches both values and answers no
+// at once, which leaves the rows, the calls and the values' fetch; (3) the UND
+// statement with the program's like() on a connection that reads the file
+// through a memory map instead of copying each page out of the system's
+// cache (the connection is new in each round, so its page faults count).
+void NoLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  benchmark::DoNotOptimize(sqlite3_value_text(argv[0]));
+  benchmark::DoNotOptimize(sqlite3_value_text(argv[1]));
+  sqlite3_result_int(ctx, 0);
+}
+
+int64_t FloorQuery(int kind, const std::string& listSql) {
+  if (kind == 0) return BareQuery("SELECT count(*) FROM KXDATA WHERE length(SYNOPSIS) >= 0", {}, 1);
+  if (kind == 1) return BareQuery("SELECT count(*) FROM KXDATA WHERE SYNOPSIS IS NULL", {}, 1);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(MakeFile().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (kind == 2) {
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NoLike, nullptr, nullptr,
+                               nullptr);
+  } else {
+    RegisterLikeFunction(db);
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147483647", nullptr, nullptr, nullptr);
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, listSql.c_str(), -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, "%Wein%", -1, SQLITE_STATIC);
+  sqlite3_bind_text(st, 2, "%Kaese%", -1, SQLITE_STATIC);
+  int64_t rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+void BM_Search_Floor(benchmark::State& state) {
+  MakeFile();  // made before the first round, not in it
+  const int kind = static_cast<int>(state.range(0));
+  const std::string sql = BuildListQuery(" AND (SYNOPSIS LIKE ? AND SYNOPSIS LIKE ?)");
+  Interleaved(
+      state, [&] { benchmark::DoNotOptimize(FloorQuery(kind, sql)); },
+      [&] { benchmark::DoNotOptimize(BareQuery(sql, {"%Wein%", "%Kaese%"}, 4)); });
+  static const char* const kLabels[] = {"count(*) of length(SYNOPSIS)", "count(*) of SYNOPSIS IS NULL",
+                                        "UND statement, like() answers no", "UND statement, own like(), memory map"};
+  state.SetLabel(kLabels[kind]);
+}
+BENCHMARK(BM_Search_Floor)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScanReferences_1000(benchmark::State& state) {
   Program p;

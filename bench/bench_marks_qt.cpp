@@ -2,10 +2,13 @@
 // (offscreen platform), on one line and one per line, against opening the same
 // text with "xID:" in place of every "@ID:" (nothing to mark). The time runs
 // from the load until the editor has painted, so the layout and the address
-// highlighter are counted.
+// highlighter are counted. The editor lays out a long text of many lines step
+// by step after it has answered; the "full" figures run on until the whole
+// text is laid out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <chrono>
 #include <ctime>
@@ -69,7 +72,7 @@ struct Program : QtProgram {
   // Load, then let the window answer: queued events and one paint of the
   // editor. Wall time, and the process's CPU time (the machine may be shared).
   struct Times {
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, fullWall = 0, fullCpu = 0;
   };
   Times Open(const std::string& id) {
     ShowRecord(app, kNewRecordId);  // a different text first: every open starts afresh
@@ -80,7 +83,13 @@ struct Program : QtProgram {
     ShowRecord(app, id);
     QCoreApplication::processEvents();
     editor->viewport()->repaint();
-    return {Ms(WallClock::now() - t0), 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC};
+    Times t{Ms(WallClock::now() - t0), 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC};
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    benchmark::DoNotOptimize(editor->cursorRect(end));  // the place of the last line: all lines laid out
+    t.fullWall = Ms(WallClock::now() - t0);
+    t.fullCpu = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    return t;
   }
 };
 
@@ -97,6 +106,8 @@ void BM_OpenRecordWithMarks(benchmark::State& state) {
     plainSum.cpu += p0.cpu;
     markedSum.wall += m0.wall;
     markedSum.cpu += m0.cpu;
+    plainSum.fullCpu += p0.fullCpu;
+    markedSum.fullCpu += m0.fullCpu;
     ++rounds;
   }
   state.counters["references"] = kReferences;
@@ -106,6 +117,9 @@ void BM_OpenRecordWithMarks(benchmark::State& state) {
   state.counters["marked_cpu_ms"] = markedSum.cpu / rounds;
   state.counters["plain_cpu_ms"] = plainSum.cpu / rounds;
   state.counters["cpu_ratio_to_plain"] = markedSum.cpu / plainSum.cpu;
+  state.counters["marked_full_cpu_ms"] = markedSum.fullCpu / rounds;
+  state.counters["plain_full_cpu_ms"] = plainSum.fullCpu / rounds;
+  state.counters["full_cpu_ratio_to_plain"] = markedSum.fullCpu / plainSum.fullCpu;
 }
 BENCHMARK(BM_OpenRecordWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

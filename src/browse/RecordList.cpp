@@ -55,31 +55,60 @@ std::string BuildListQuery(const std::string& condition) {
 }
 
 namespace {
-// Row `row` of the list query result as the list shows it, handed to `put`.
+// A row of the list query (ID, title, author, link) as the list shows it,
+// handed to `put`.
 template <typename Put>
-void WithListRow(App& app, int row, int number, Put put) {
-  Database& db = app.db;
+void WithListRow(std::span<const std::string_view> row, int number, Put put) {
   // A fill adds many thousand rows: the texts are prepared in buffers that
   // keep their memory from row to row, and the list copies them.
   thread_local std::string titleBuffer, authorBuffer;
-  const std::string_view title = ListText(db.CellView(row, 1), titleBuffer);
-  const std::string_view author = ListText(db.CellView(row, 2), authorBuffer);
+  const std::string_view title = ListText(row[1], titleBuffer);
+  const std::string_view author = ListText(row[2], authorBuffer);
   char digits[16];
   const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const std::string_view cells[] = {db.CellView(row, 0), title, author,
+  const std::string_view cells[] = {row[0], title, author,
                                     std::string_view(digits, static_cast<size_t>(digitsEnd - digits))};
-  put(std::span<const std::string_view>(cells), NamesPositiveNumber(db.CellView(row, 3)) ? LinkImage : BlankImage);
+  put(std::span<const std::string_view>(cells), NamesPositiveNumber(row[3]) ? LinkImage : BlankImage);
+}
+
+// Row `row` (1-based) of the current list query result.
+template <typename Put>
+void WithResultRow(App& app, int row, int number, Put put) {
+  const Database& db = app.db;
+  const std::string_view cells[] = {db.CellView(row, 0), db.CellView(row, 1), db.CellView(row, 2),
+                                    db.CellView(row, 3)};
+  WithListRow(cells, number, put);
 }
 
 void SetListRow(App& app, int listRow, int row, int number) {
-  WithListRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
+  WithResultRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
     app.screen.ListSetRow(RecordList, listRow, cells, image);
   });
 }
+
+// The list query's rows go into the list as the engine steps to them: no
+// result table is built on the way, and each text is converted once.
+class ListFill : public RowSink {
+ public:
+  explicit ListFill(Screen& screen) : screen_(screen) {}
+  void Row(std::span<const std::string_view> row, bool lost) override {
+    if (row.size() < 4) return;
+    lost_ = lost_ || lost;
+    WithListRow(row, ++rows_, [&](std::span<const std::string_view> cells, ListImage image) {
+      screen_.ListAddRow(RecordList, cells, image);
+    });
+  }
+  bool Lost() const { return lost_; }
+
+ private:
+  Screen& screen_;
+  int rows_ = 0;
+  bool lost_ = false;
+};
 }  // namespace
 
 void AddListRow(App& app, int row, int number) {
-  WithListRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
+  WithResultRow(app, row, number, [&](std::span<const std::string_view> cells, ListImage image) {
     app.screen.ListAddRow(RecordList, cells, image);
   });
 }
@@ -202,13 +231,15 @@ void ListRecords(App& app, std::optional<RecordField> field, const std::string& 
     SetListColours(app, kAllBackground, kAllText);
   }
 
-  const int n = app.db.Query(BuildListQuery(condition), params);
+  ListFill fill(s);
+  const int n = app.db.QueryRows(BuildListQuery(condition), params, fill);
   const bool listed = app.db.LastResultCode() == 0;
   // IDs shown with '?' for characters the list cannot hold are not looked up by row.
-  const bool exact = app.db.Engine().CurrentTable().Lost().empty();
-  if (n > 0 && listed) {
-    for (int i = 1; i <= n; ++i) AddListRow(app, i, i);
-    UpdateNextIdProposal(app, std::string(app.db.CellView(n, 0)));
+  const bool exact = !fill.Lost();
+  if (!listed) {
+    s.ListClear(RecordList);  // rows of a listing that failed on the way are not shown
+  } else if (n > 0) {
+    UpdateNextIdProposal(app, std::string(s.ListCellView(RecordList, n - 1, 0)));
   }
   SetBrowseTitle(app, mode);
   s.ListEndUpdate(RecordList);

@@ -109,6 +109,19 @@ int Database::Query(const std::string& sql, const SqlParams& params) {
   return lastCount_;
 }
 
+int Database::QueryRows(const std::string& sql, const SqlParams& params, RowSink& sink) {
+  // No table is left from before, to be read as if it were this query's.
+  engine_.GetTable(engine_.CurrentKey(), 0, "", {});
+  if (RefuseInLostBatch()) return 0;
+  int rows = 0;
+  lastResultCode_ = engine_.StreamRows(engine_.CurrentKey(), sql, params, sink, rows);
+  lastCount_ = rows;
+  lastColumns_ = 0;
+  CheckBatch();
+  ReportError(engine_.LastStatement());
+  return lastCount_;
+}
+
 std::string Database::Cell(int row, int column) {
   if (row > lastCount_ || column > lastColumns_) return "!";
   return engine_.Cell(row, column);

@@ -28,6 +28,11 @@ class Database {
   OpenOutcome Open(const std::string& file);
   int Exec(const std::string& sql, const SqlParams& params = {});
   int Query(const std::string& sql, const SqlParams& params = {});
+  // The query's rows handed to `sink` one by one, without a result table (the
+  // current table is left empty); reported and counted like Query. Returns the
+  // number of rows handed over; after a failure the caller drops what it was
+  // given.
+  int QueryRows(const std::string& sql, const SqlParams& params, RowSink& sink);
   std::string Cell(int row, int column);
   // No bounds texts; inline for loops over every cell of a large result.
   std::string_view CellView(int row, int column) const { return engine_.CurrentTable().Cell(row, column); }

@@ -172,7 +172,8 @@ void EngineBinding::ForgetStatements(sqlite3* db) {
   }
 }
 
-int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into) {
+int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into, RowSink* sink,
+                       int* streamed) {
   const std::string sqlUtf8 = Cp1252ToUtf8(sql);
   lastStatement_.clear();
   int rc = SQLITE_OK;
@@ -249,7 +250,40 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
       put(reinterpret_cast<const unsigned char*>(name ? name : ""), name ? static_cast<int>(strlen(name)) : 0, c);
     }
   }
+  // A streamed row is converted into buffers that keep their memory from row
+  // to row; the views into them are made once the whole row is in. Each cell
+  // is taken as the engine's value and read from there: the column calls lock
+  // the connection once each, the value calls not at all, which the
+  // connection allows as long as one thread at a time uses it (as every
+  // connection of the program is used).
+  std::string rowText;
+  std::vector<size_t> rowEnds;
+  std::vector<std::string_view> rowCells;
+  if (sink) {
+    rowEnds.resize(static_cast<size_t>(columns));
+    rowCells.resize(static_cast<size_t>(columns));
+  }
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (sink) {
+      rowText.clear();
+      bool lostHere = false;
+      for (int c = 0; c < columns; ++c) {
+        sqlite3_value* const value = sqlite3_column_value(stmt, c);
+        if (const auto* t = sqlite3_value_text(value)) {
+          const std::string_view utf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(value));
+          if (!Utf8ToCp1252(utf8, rowText)) lostHere = true;
+        }
+        rowEnds[c] = rowText.size();
+      }
+      size_t start = 0;
+      for (int c = 0; c < columns; ++c) {
+        rowCells[c] = std::string_view(rowText).substr(start, rowEnds[c] - start);
+        start = rowEnds[c];
+      }
+      ++*streamed;
+      sink->Row(rowCells, lostHere);
+      continue;
+    }
     if (!into) continue;
     ++rows;
     for (int c = 0; c < columns; ++c) {
@@ -322,6 +356,19 @@ int EngineBinding::GetTable(int32_t connectionKey, int32_t tableKey, std::string
   current_ = slot->db;
   currentKey_ = connectionKey;
   return SQLITE_OK;
+}
+
+int EngineBinding::StreamRows(int32_t connectionKey, std::string_view sql, const SqlParams& params, RowSink& sink,
+                              int& rows) {
+  rows = 0;
+  ConnectionSlot* slot = FindConnection(connectionKey);
+  if (!slot) {
+    lastStatement_ = ExpandStatement(sql, params);
+    SetMessage("PBLibrary: Handle not found");
+    return SQLITE_MISUSE;
+  }
+  pending_.clear();
+  return Run(slot->db, sql, params, nullptr, &sink, &rows);
 }
 
 int EngineBinding::RowCount() {

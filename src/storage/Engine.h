@@ -6,6 +6,7 @@
 // come back as Windows-1252.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,18 @@ class ResultTable {
   std::vector<LostCharacters> lost_;
 };
 
+// A query's rows handed over one by one as the engine steps to them, in
+// Windows-1252, without a result table: for a caller that copies every row
+// into a place of its own anyway. The views hold until the next row; a NULL
+// cell reads as "".
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // `lost`: a cell of the row held characters without a Windows-1252 byte; it
+  // shows '?' for each.
+  virtual void Row(std::span<const std::string_view> cells, bool lost) = 0;
+};
+
 class EngineBinding {
  public:
   EngineBinding() = default;
@@ -72,6 +85,10 @@ class EngineBinding {
   int CloseCurrent();
   int Exec(int32_t key, std::string_view sql, const SqlParams& params);
   int GetTable(int32_t connectionKey, int32_t tableKey, std::string_view sql, const SqlParams& params);
+  // The rows go to `sink` as they come; the current table is not touched.
+  // `rows` counts the rows handed over, also when the statement fails on the
+  // way (the caller throws them away then).
+  int StreamRows(int32_t connectionKey, std::string_view sql, const SqlParams& params, RowSink& sink, int& rows);
   int RowCount();
   int ColumnCount();
   std::string Cell(int row, int column);
@@ -115,7 +132,8 @@ class EngineBinding {
   };
   ConnectionSlot* FindConnection(int32_t key);
   void SetMessage(std::string text) { pending_ = std::move(text); }
-  int Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into);
+  int Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into, RowSink* sink = nullptr,
+          int* streamed = nullptr);
   // A compiled statement for the text, from the cache or new; null for a text
   // without a statement.
   sqlite3_stmt* Prepare(sqlite3* db, const std::string& sqlUtf8, int& rc);

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace lorvik {
@@ -193,7 +197,7 @@ bool WordAt(const std::vector<uint32_t>& word, const unsigned char* s) {
   return true;
 }
 
-inline bool FoldedAt(const unsigned char* s, const std::string& folded) {
+inline bool FoldedAt(const unsigned char* s, std::string_view folded) {
   for (size_t k = 0; k < folded.size(); ++k)
     if (FoldAscii(s[k]) != static_cast<unsigned char>(folded[k])) return false;
   return true;
@@ -202,41 +206,109 @@ inline bool FoldedAt(const unsigned char* s, const std::string& folded) {
 // "%word%" with an ASCII word. An ASCII character of the engine's reading is
 // exactly one byte below 0x80 in the text (longer forms of it read as U+FFFD),
 // so comparing bytes gives the engine's answer for any text. The scan looks for
-// the word's first and last byte, each in both cases, 16 positions at a time,
-// and compares the rest only where both agree. The text ends at its first NUL
-// byte, as the engine reads it.
-bool ContainsAscii(const unsigned char* s, size_t len, const std::string& folded) {
-  const size_t n = folded.size();
-  if (len < n) return false;
-  const unsigned char first = static_cast<unsigned char>(folded.front());
-  const unsigned char last = static_cast<unsigned char>(folded.back());
-  size_t i = 0;
+// the word's first and last byte, 16 or 32 positions at a time, and compares
+// the rest only where both agree. A byte with 0x20 set in it stands for both
+// cases of a letter in one comparison; for other bytes it lets a second byte
+// through as a candidate, which the comparison of the word then turns down.
+//
+// The text ends at its first NUL byte, as the engine reads it, yet the scan
+// runs over all bytes without looking for one: a word holds no NUL, so a
+// place found is the engine's answer when no NUL comes before it, and there is
+// none before it when there is none before the first place found. Only a text
+// that holds the word pays for that look.
+struct AsciiWord {
+  const unsigned char* folded;
+  size_t n;
+  unsigned char first, last;  // folded, with 0x20 set
+};
+
+inline bool FoundBeforeAnyNul(const unsigned char* s, size_t at) { return std::memchr(s, 0, at) == nullptr; }
+
+// The positions the vector loop left over, one by one.
+inline bool ScanRest(const unsigned char* s, size_t i, size_t len, const AsciiWord& w) {
+  for (; i + w.n <= len; ++i)
+    if ((s[i] | 0x20) == w.first && (s[i + w.n - 1] | 0x20) == w.last &&
+        FoldedAt(s + i, std::string_view(reinterpret_cast<const char*>(w.folded), w.n)))
+      return FoundBeforeAnyNul(s, i);
+  return false;
+}
+
 #ifdef __SSE2__
-  const __m128i firstLower = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i firstUpper = _mm_set1_epi8(static_cast<char>(OtherCase(first)));
-  const __m128i lastLower = _mm_set1_epi8(static_cast<char>(last));
-  const __m128i lastUpper = _mm_set1_epi8(static_cast<char>(OtherCase(last)));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + n - 1 + 16 <= len; i += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
-    const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(head, firstLower), _mm_cmpeq_epi8(head, firstUpper)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(tail, lastLower), _mm_cmpeq_epi8(tail, lastUpper)));
-    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(both));
-    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(head, zero)));
-    if (nul) candidates &= (nul & -nul) - 1;  // only starts before the end of the text
+bool ContainsAsciiSse2(const unsigned char* s, size_t len, const AsciiWord& w) {
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(w.first));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(w.last));
+  const std::string_view folded(reinterpret_cast<const char*>(w.folded), w.n);
+  size_t i = 0;
+  for (; i + w.n - 1 + 16 <= len; i += 16) {
+    const __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), caseBit);
+    const __m128i tail = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + w.n - 1)), caseBit);
+    unsigned candidates = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
     while (candidates) {
-      if (FoldedAt(s + i + __builtin_ctz(candidates), folded)) return true;
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(candidates));
+      if (FoldedAt(s + at, folded)) return FoundBeforeAnyNul(s, at);
       candidates &= candidates - 1;
     }
-    if (nul) return false;
   }
+  return ScanRest(s, i, len, w);
+}
 #endif
-  for (; i + n <= len; ++i) {
-    if (!s[i]) return false;
-    if (FoldAscii(s[i]) == first && FoldAscii(s[i + n - 1]) == last && FoldedAt(s + i, folded)) return true;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LORVIK_LIKE_AVX2 1
+__attribute__((target("avx2"))) bool ContainsAsciiAvx2(const unsigned char* s, size_t len, const AsciiWord& w) {
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(w.first));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(w.last));
+  const std::string_view folded(reinterpret_cast<const char*>(w.folded), w.n);
+  size_t i = 0;
+  for (; i + w.n - 1 + 32 <= len; i += 32) {
+    const __m256i head = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), caseBit);
+    const __m256i tail =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + w.n - 1)), caseBit);
+    unsigned candidates = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
+    while (candidates) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(candidates));
+      if (FoldedAt(s + at, folded)) return FoundBeforeAnyNul(s, at);
+      candidates &= candidates - 1;
+    }
   }
-  return false;
+  return ScanRest(s, i, len, w);
+}
+#endif
+
+using AsciiScan = bool (*)(const unsigned char*, size_t, const AsciiWord&);
+
+// The scan a connection's function uses, handed to it as its user data.
+struct ScanChoice {
+  AsciiScan scan;
+};
+
+const ScanChoice& ChosenScan(LikeScan wanted) {
+  static const ScanChoice plain{[](const unsigned char* s, size_t len, const AsciiWord& w) {
+    return ScanRest(s, 0, len, w);
+  }};
+#ifdef __SSE2__
+  static const ScanChoice sse2{ContainsAsciiSse2};
+#else
+  static const ScanChoice& sse2 = plain;
+#endif
+#ifdef LORVIK_LIKE_AVX2
+  static const ScanChoice avx2{ContainsAsciiAvx2};
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (wanted == LikeScan::Widest && hasAvx2) return avx2;
+#endif
+  return wanted == LikeScan::Bytes ? plain : sse2;
+}
+
+bool ContainsAscii(const unsigned char* s, size_t len, const std::string& folded, AsciiScan scan) {
+  const size_t n = folded.size();
+  if (len < n) return false;
+  const AsciiWord w{reinterpret_cast<const unsigned char*>(folded.data()), n,
+                    static_cast<unsigned char>(folded.front() | 0x20), static_cast<unsigned char>(folded.back() | 0x20)};
+  return scan(s, len, w);
 }
 
 // "%word%" with a character beyond ASCII. When the word begins with an ASCII
@@ -273,10 +345,10 @@ Found ContainsWide(const unsigned char* s, size_t len, const std::vector<uint32_
   return Found::No;
 }
 
-bool Matches(const CompiledPattern& cp, const unsigned char* text, size_t len) {
+bool Matches(const CompiledPattern& cp, const unsigned char* text, size_t len, AsciiScan scan) {
   if (cp.neverMatches) return false;
   if (cp.contains) {
-    if (cp.asciiWord) return ContainsAscii(text, len, cp.foldedWord);
+    if (cp.asciiWord) return ContainsAscii(text, len, cp.foldedWord, scan);
     const Found f = ContainsWide(text, len, cp.word);
     if (f != Found::Unsure) return f == Found::Yes;
   }
@@ -318,13 +390,14 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const size_t textBytes = static_cast<size_t>(sqlite3_value_bytes(argv[1]));
   const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
 
+  const AsciiScan scan = static_cast<const ScanChoice*>(sqlite3_user_data(ctx))->scan;
   auto* kept = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
   if (kept && kept->Describes(pattern, bytes, hasEscape, escape)) {
-    sqlite3_result_int(ctx, Matches(*kept, text, textBytes));
+    sqlite3_result_int(ctx, Matches(*kept, text, textBytes, scan));
     return;
   }
   auto fresh = std::make_unique<CompiledPattern>(Compile(pattern, bytes, hasEscape, escape));
-  sqlite3_result_int(ctx, Matches(*fresh, text, textBytes));
+  sqlite3_result_int(ctx, Matches(*fresh, text, textBytes, scan));
   // The engine may free it at once (a pattern that changes from row to row),
   // so it is handed over last.
   sqlite3_set_auxdata(ctx, 0, fresh.release(), DeletePattern);
@@ -332,12 +405,13 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
-int RegisterLikeFunction(sqlite3* db) {
+int RegisterLikeFunction(sqlite3* db, LikeScan scan) {
   // The same flags as the built-in: the same arguments give the same answer and
   // nothing else is touched, so schemas and views may use it too.
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   for (int args : {2, 3}) {
-    const int rc = sqlite3_create_function_v2(db, "like", args, flags, nullptr, LikeFunction, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_create_function_v2(db, "like", args, flags, const_cast<ScanChoice*>(&ChosenScan(scan)),
+                                              LikeFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <numeric>
@@ -43,6 +44,27 @@ TEST_F(ListTest, AllRecordsModeRowsAndImages) {
   EXPECT_TRUE(s.G(RecordList).visible);
   EXPECT_FALSE(s.G(RecordTree).visible);
   EXPECT_EQ(s.ListCurrentRow(RecordList), -1);
+}
+
+// The engine may fail after some rows have come (here it is interrupted a few
+// hundred steps in): the listing shows none of them, reports the failure, keeps
+// the proposal and is not taken for a listing of all records.
+TEST_F(ListTest, AListingThatFailsOnTheWayShowsNoRows) {
+  for (int i = 2; i <= 60; ++i) t.Put("2003-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+  ListRecords(app, std::nullopt, "");
+  ASSERT_EQ(Ids().size(), 60u);
+  app.state.nextIdProposal = "keep";
+  sqlite3* const handle = t.db.Engine().Handle(0);
+  int steps = 0;
+  sqlite3_progress_handler(
+      handle, 100, [](void* n) { return ++*static_cast<int*>(n) > 5 ? 1 : 0; }, &steps);
+  ListRecords(app, std::nullopt, "");
+  sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  EXPECT_TRUE(Ids().empty());
+  EXPECT_FALSE(app.state.listShowsAllRecords);
+  EXPECT_EQ(app.state.nextIdProposal, "keep");
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(s.messages[0].caption.find("interrupt"), std::string::npos) << s.messages[0].caption;
 }
 
 TEST_F(ListTest, EmptyTableKeepsTheProposal) {

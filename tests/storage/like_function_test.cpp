@@ -32,13 +32,15 @@ using Arg = std::optional<std::string>;  // nullopt binds NULL
 // One evaluation: "1", "0", "NULL" or "error: " + the engine's message.
 class Evaluator {
  public:
-  explicit Evaluator(bool ours) {
+  explicit Evaluator(bool ours, LikeScan scan = LikeScan::Widest) {
     sqlite3_open(":memory:", &db_);
-    if (ours) EXPECT_EQ(RegisterLikeFunction(db_), SQLITE_OK);
+    if (ours) EXPECT_EQ(RegisterLikeFunction(db_, scan), SQLITE_OK);
     sqlite3_prepare_v2(db_, "SELECT ?1 LIKE ?2", -1, &two_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT ?1 LIKE ?2 ESCAPE ?3", -1, &three_, nullptr);
   }
   ~Evaluator() {
+    sqlite3_finalize(storedTwo_);
+    sqlite3_finalize(storedThree_);
     sqlite3_finalize(two_);
     sqlite3_finalize(three_);
     sqlite3_close(db_);
@@ -50,6 +52,38 @@ class Evaluator {
     Bind(st, 1, text);
     Bind(st, 2, pattern);
     if (withEscape) Bind(st, 3, escape);
+    return Step(st);
+  }
+
+  // The texts as rows of a table, numbered from 1 in their order: a text read
+  // from a row reaches like() as the engine keeps it in its page, not as a
+  // bound value.
+  void StoreTexts(const std::vector<Arg>& texts) {
+    sqlite3_exec(db_, "CREATE TABLE T (X TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db_, "INSERT INTO T (rowid, X) VALUES (?1, ?2)", -1, &insert, nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i + 1));
+      Bind(insert, 2, texts[i]);
+      EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT X LIKE ?2 FROM T WHERE rowid = ?1", -1, &storedTwo_, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT X LIKE ?2 ESCAPE ?3 FROM T WHERE rowid = ?1", -1, &storedThree_, nullptr);
+  }
+
+  std::string LikeStored(size_t number, const Arg& pattern, bool withEscape, const Arg& escape) {
+    sqlite3_stmt* st = withEscape ? storedThree_ : storedTwo_;
+    sqlite3_bind_int64(st, 1, static_cast<sqlite3_int64>(number));
+    Bind(st, 2, pattern);
+    if (withEscape) Bind(st, 3, escape);
+    return Step(st);
+  }
+
+ private:
+  std::string Step(sqlite3_stmt* st) {
     std::string out;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
@@ -61,7 +95,6 @@ class Evaluator {
     return out;
   }
 
- private:
   static void Bind(sqlite3_stmt* st, int i, const Arg& v) {
     if (v)
       sqlite3_bind_text(st, i, v->data(), static_cast<int>(v->size()), SQLITE_STATIC);
@@ -71,6 +104,8 @@ class Evaluator {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* two_ = nullptr;
   sqlite3_stmt* three_ = nullptr;
+  sqlite3_stmt* storedTwo_ = nullptr;
+  sqlite3_stmt* storedThree_ = nullptr;
 };
 
 std::string U(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
@@ -92,17 +127,30 @@ struct Triple {
   Arg escape;
 };
 
-// Runs every triple on both connections and reports the first disagreements.
+// Runs every triple on both connections and reports the first disagreements;
+// the program's function meets each text twice, bound and read from a row,
+// and the word scan of each width a text read from a row.
 void ExpectSameAsBuiltIn(const std::vector<Triple>& triples) {
-  Evaluator ours(true), builtIn(false);
+  Evaluator ours(true), vector16(true, LikeScan::Vector16), bytes(true, LikeScan::Bytes), builtIn(false);
+  std::vector<Arg> texts;
+  texts.reserve(triples.size());
+  for (const Triple& t : triples) texts.push_back(t.text);
+  for (Evaluator* e : {&ours, &vector16, &bytes}) e->StoreTexts(texts);
   int reported = 0, matches = 0;
-  for (const Triple& t : triples) {
-    const std::string a = ours.Like(t.text, t.pattern, t.withEscape, t.escape);
+  for (size_t i = 0; i < triples.size(); ++i) {
+    const Triple& t = triples[i];
     const std::string b = builtIn.Like(t.text, t.pattern, t.withEscape, t.escape);
     if (b == "1") ++matches;
-    if (a != b && reported++ < 10)
-      ADD_FAILURE() << "text " << Hex(t.text) << " pattern " << Hex(t.pattern) << " escape "
-                    << (t.withEscape ? Hex(t.escape) : "none") << ": ours " << a << ", built-in " << b;
+    const std::pair<const char*, std::string> answers[] = {
+        {"bound", ours.Like(t.text, t.pattern, t.withEscape, t.escape)},
+        {"from a row", ours.LikeStored(i + 1, t.pattern, t.withEscape, t.escape)},
+        {"16 at a time", vector16.LikeStored(i + 1, t.pattern, t.withEscape, t.escape)},
+        {"byte by byte", bytes.LikeStored(i + 1, t.pattern, t.withEscape, t.escape)}};
+    for (const auto& [how, a] : answers)
+      if (a != b && reported++ < 10)
+        ADD_FAILURE() << "text " << Hex(t.text) << " pattern " << Hex(t.pattern) << " escape "
+                      << (t.withEscape ? Hex(t.escape) : "none") << ": ours " << a << " (" << how << "), built-in "
+                      << b;
   }
   EXPECT_EQ(reported, 0);
   // The generators must produce matches often enough to mean something.
@@ -272,6 +320,41 @@ TEST(LikeFunction, RandomTriplesOfBrokenUtf8AgreeWithTheBuiltIn) {
     t.withEscape = pick(4) == 0;
     if (t.withEscape) t.escape = kEscapes[pick(std::size(kEscapes))];
     triples.push_back(std::move(t));
+  }
+  ExpectSameAsBuiltIn(triples);
+}
+
+// The scan for "%word%" takes the text 16 or 32 bytes at a time and looks for
+// the end of the text (a NUL byte) only where it found the word: every place
+// of the word in texts up to 140 bytes, near misses around it (the other case,
+// the byte that differs from a letter only in 0x20, the word cut short), and a
+// NUL byte before, inside or after it, or none.
+TEST(LikeFunction, WordAtEveryPlaceOfLongTextsAgreesWithTheBuiltIn) {
+  std::mt19937 rng(4711);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char* const kWords[] = {"wein", "@ID:", "k", "Kaese 2"};
+  static const char* const kFiller[] = {"w", "W", "e", "n", "N", "`", "@", " ", "ID", "wei", "Wei", "ein",
+                                        "\xC3\xA4", "\xC3", "k", "K", "Kaese", "`ID:", "@id:"};
+  std::vector<Triple> triples;
+  for (const char* word : kWords) {
+    const std::string w(word);
+    for (size_t length = w.size(); length <= 140; ++length) {
+      for (size_t at = 0; at + w.size() <= length; ++at) {
+        std::string text;
+        while (text.size() < length) text += kFiller[pick(static_cast<int>(std::size(kFiller)))];
+        text.resize(length);
+        std::string placed = w;
+        for (char& c : placed)
+          if (pick(3) == 0 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) c ^= 0x20;
+        text.replace(at, w.size(), placed);
+        const int nul = pick(5);  // 0, 1: none; 2: before; 3: inside; 4: after
+        if (nul == 2 && at > 0) text[pick(static_cast<int>(at))] = '\0';
+        if (nul == 3 && w.size() > 1) text[at + 1 + pick(static_cast<int>(w.size()) - 1)] = '\0';
+        if (nul == 4 && at + w.size() < length)
+          text[at + w.size() + pick(static_cast<int>(length - at - w.size()))] = '\0';
+        triples.push_back({text, "%" + w + "%", false, {}});
+      }
+    }
   }
   ExpectSameAsBuiltIn(triples);
 }

@@ -251,6 +251,52 @@ TEST(QueryLayer, TextsCrossTheEngineAsUtf8) {
   EXPECT_EQ(t.db.Cell(1, 0), "\x80 \x81");
 }
 
+namespace {
+// What a streamed query handed over: each row's cells and whether it lost characters.
+struct Collected : RowSink {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<bool> lost;
+  void Row(std::span<const std::string_view> cells, bool lostHere) override {
+    rows.emplace_back(cells.begin(), cells.end());
+    lost.push_back(lostHere);
+  }
+};
+}  // namespace
+
+TEST(QueryLayer, StreamedRowsComeInOrderInWindows1252) {
+  TestApp t(false);
+  t.db.Exec("CREATE TABLE S (A TEXT, B TEXT, C INTEGER)");
+  t.db.Exec("INSERT INTO S VALUES (?, NULL, 7)", {"K\xE4se"});
+  t.db.Exec("INSERT INTO S VALUES (CAST(X'CEA920E282AC' AS TEXT), 'b', 2)");  // a Greek Omega, a blank, the euro sign
+  t.db.Exec("INSERT INTO S VALUES ('', 'c', NULL)");
+  ASSERT_EQ(t.db.Query("SELECT A FROM S WHERE C = 7"), 1);  // a table from before
+  Collected rows;
+  EXPECT_EQ(t.db.QueryRows("SELECT A, B, C FROM S WHERE A <> ? ORDER BY rowid", {"x"}, rows), 3);
+  EXPECT_EQ(t.db.LastResultCode(), 0);
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<std::string>>{
+                           {"K\xE4se", "", "7"}, {"? \x80", "b", "2"}, {"", "c", ""}}));
+  EXPECT_EQ(rows.lost, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(t.db.Cell(1, 0), "");  // the table from before is gone, not read as this query's
+  EXPECT_TRUE(t.screen.messages.empty());
+}
+
+TEST(QueryLayer, AStreamedQueryThatFailsIsReportedAfterTheRowsBeforeIt) {
+  Bare t;
+  Collected rows;
+  // The second row ("z") makes the engine fail on the way.
+  EXPECT_EQ(t.db.QueryRows("SELECT CASE WHEN A = 'z' THEN json(A) ELSE A END FROM T ORDER BY rowid", {}, rows), 1);
+  EXPECT_NE(t.db.LastResultCode(), 0);
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<std::string>>{{"x"}}));
+  ASSERT_EQ(t.screen.messages.size(), 1u);
+  EXPECT_NE(t.screen.messages[0].caption.find("JSON"), std::string::npos) << t.screen.messages[0].caption;
+
+  Collected none;
+  EXPECT_EQ(t.db.QueryRows("SELEC A FROM T", {}, none), 0);
+  EXPECT_EQ(t.db.LastResultCode(), 1);
+  EXPECT_TRUE(none.rows.empty());
+  EXPECT_EQ(t.screen.messages.size(), 2u);
+}
+
 TEST(QueryLayer, LargeResultsAreNotCutAt16Bits) {
   TestApp t(false);
   t.db.Exec("CREATE TABLE T (A INTEGER)");

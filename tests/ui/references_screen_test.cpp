@@ -17,6 +17,7 @@
 
 #include "QtTestSupport.h"
 #include "context/Window.h"
+#include "ui/qt/MarkedEditor.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
 
@@ -229,6 +230,7 @@ TEST_F(QtReferencesTest, ANewTextNeverTakesTheLinkFormatUnderTheCaret) {
     c.setPosition(at);
     EXPECT_FALSE(c.charFormat().fontUnderline()) << at;
   }
+  EXPECT_TRUE(dynamic_cast<qt::MarkedEditor*>(Editor(ContentEditor))->Marks().Empty());
 }
 
 TEST_F(QtReferencesTest, DoubleClickOnAWebAddressInTheSourcesEditor) {

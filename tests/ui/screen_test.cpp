@@ -30,6 +30,7 @@
 
 #include "QtTestSupport.h"
 #include "context/Window.h"
+#include "ui/qt/MarkedEditor.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
@@ -348,47 +349,45 @@ TEST_F(QtScreenTest, SelectionPositionsCountALineBreakAsOne) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(screen.GadgetWidget(IdField))->selectedText(), "0");
 }
 
-TEST_F(QtScreenTest, LinkedTextLooksLikeALinkWithoutChangingTheTextAndSetTextClearsIt) {
+TEST_F(QtScreenTest, LinkedTextIsMarkedWithoutChangingTheTextAndSetTextClearsIt) {
   screen.SetLinkedText(ContentEditor, "see @ID:2003-001\r\nnext", {{4, 12}});
-  auto* content = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
-  QTextCursor c(content->document());
-  c.setPosition(6);
-  EXPECT_TRUE(c.charFormat().fontUnderline());
-  c.setPosition(2);
-  EXPECT_FALSE(c.charFormat().fontUnderline());
+  auto* content = dynamic_cast<qt::MarkedEditor*>(screen.GadgetWidget(ContentEditor));
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->Marks().Covers(6));
+  EXPECT_FALSE(content->Marks().Covers(2));
   EXPECT_EQ(screen.GetText(ContentEditor), "see @ID:2003-001\r\nnext");
   EXPECT_FALSE(content->document()->isUndoAvailable());
   screen.SetText(ContentEditor, "see @ID:2003-001\r\nnext");
-  c = QTextCursor(content->document());
-  c.setPosition(6);
-  EXPECT_FALSE(c.charFormat().fontUnderline());
+  EXPECT_TRUE(content->Marks().Empty());
 }
 
 TEST_F(QtScreenTest, LinkMarksNeverSpreadToNewTextOrTyping) {
-  auto* content = qobject_cast<QTextEdit*>(screen.GadgetWidget(ContentEditor));
-  auto underlinedAt = [&](int pos) {
-    QTextCursor c(content->document());
-    c.setPosition(pos);
-    return c.charFormat().fontUnderline();
-  };
+  auto* content = dynamic_cast<qt::MarkedEditor*>(screen.GadgetWidget(ContentEditor));
+  ASSERT_NE(content, nullptr);
+  auto markedAt = [&](int pos) { return content->Marks().Covers(pos); };
   screen.SetLinkedText(ContentEditor, "see @ID:2003-001 here", {{4, 4}});
   QTextCursor caret(content->document());
   caret.setPosition(6);  // the caret inside the mark
   content->setTextCursor(caret);
   screen.SetText(ContentEditor, "the next record");  // loading another record
-  EXPECT_FALSE(underlinedAt(1));
-  EXPECT_FALSE(underlinedAt(15));
+  EXPECT_FALSE(markedAt(1));
+  EXPECT_FALSE(markedAt(14));
   screen.SetText(ContentEditor, "");  // "Neu"
   content->insertPlainText("typed");
-  EXPECT_FALSE(underlinedAt(3));
+  EXPECT_FALSE(markedAt(3));
 
   screen.SetLinkedText(ContentEditor, "see @ID:2003-001 here", {{4, 4}});
   caret.setPosition(8);  // right after "@ID:"
   content->setTextCursor(caret);
   content->insertPlainText("x");
   EXPECT_EQ(screen.GetText(ContentEditor), "see @ID:x2003-001 here");
-  EXPECT_TRUE(underlinedAt(8));   // the mark keeps its look
-  EXPECT_FALSE(underlinedAt(9));  // what was typed after it does not
+  EXPECT_TRUE(markedAt(7));   // the mark keeps its characters
+  EXPECT_FALSE(markedAt(8));  // what was typed after it is plain
+  caret.setPosition(4);  // right before it
+  content->setTextCursor(caret);
+  content->insertPlainText("y");
+  EXPECT_FALSE(markedAt(4));
+  EXPECT_TRUE(markedAt(5));
 }
 
 struct BoxCase {

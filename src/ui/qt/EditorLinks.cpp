@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "ui/qt/MarkedEditor.h"
 #include "ui/qt/QtText.h"
 
 namespace lorvik::qt {
@@ -32,11 +33,11 @@ QString LinkAt(const QTextEdit* editor, QPoint viewportPos) {
   static const QString kMark = QStringLiteral("@ID:");
   const int markLength = static_cast<int>(kMark.size());
   const int n = static_cast<int>(text.size());
+  const auto* marked = dynamic_cast<const MarkedEditor*>(editor);
+  if (!marked) return {};
   for (int i = static_cast<int>(text.indexOf(kMark)); i >= 0; i = static_cast<int>(text.indexOf(kMark, i + 1))) {
     if (under < i || under >= i + markLength) continue;
-    QTextCursor probe(block);
-    probe.setPosition(block.position() + under + 1);  // the format of the character before the cursor
-    if (!probe.charFormat().property(kLinkMarkProperty).toBool()) continue;
+    if (!marked->Marks().Covers(block.position() + under)) continue;
     int end = i + markLength;  // the mark together with the ID token after it (ASCII from "-" on)
     while (end < n && text[end].unicode() >= 0x2D && text[end].unicode() < 0x80) ++end;
     return text.mid(i, end - i);

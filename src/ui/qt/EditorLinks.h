@@ -9,14 +9,11 @@ class QTextEdit;
 
 namespace lorvik::qt {
 
-// Character format property of the characters marked as links.
-inline constexpr int kLinkMarkProperty = QTextFormat::UserProperty + 1;
-
 // How every link in an editor looks, a marked reference and a web address alike.
 QTextCharFormat LinkFormat();
 
 // The link under a point of the editor's viewport: the web address, or the
-// mark "@ID:" with the ID after it; empty when there is none.
+// marked "@ID:" (see MarkedEditor) with the ID after it; empty when there is none.
 QString LinkAt(const QTextEdit* editor, QPoint viewportPos);
 
 }  // namespace lorvik::qt

@@ -102,39 +102,6 @@ QWidget* QtScreen::DialogParent() const {
 // ---------------------------------------------------------------------------
 // Gadget contents.
 
-namespace {
-// A new text for an editor, with `links` marked, as one change of its
-// document: the paragraphs are laid out and the address highlighter runs once,
-// however many marks there are (a mark applied on its own would lay out its
-// whole paragraph again). No undo step leads back to the old text.
-void ReplaceEditorText(QTextEdit* e, const QString& text, const std::vector<TextSpan>& links) {
-  QTextDocument* doc = e->document();
-  // The editor would give the new text the format at the caret, which may
-  // stand in a link mark: start from plain characters.
-  e->setTextCursor(QTextCursor(doc));
-  e->setCurrentCharFormat(QTextCharFormat());
-  const bool undo = doc->isUndoRedoEnabled();
-  doc->setUndoRedoEnabled(false);
-  QTextCursor c(doc);
-  c.beginEditBlock();
-  doc->setPlainText(text);
-  c.select(QTextCursor::Document);
-  c.setCharFormat(QTextCharFormat());
-  const int n = static_cast<int>(text.size());
-  QTextCharFormat link = LinkFormat();
-  link.setProperty(kLinkMarkProperty, true);  // a double click on it opens the reference
-  for (const TextSpan& sp : links) {
-    if (sp.length <= 0 || sp.from < 0 || sp.from >= n) continue;
-    c.setPosition(sp.from);
-    c.setPosition(std::min(sp.from + sp.length, n), QTextCursor::KeepAnchor);
-    c.mergeCharFormat(link);
-  }
-  c.endEditBlock();
-  doc->setUndoRedoEnabled(undo);
-  e->setTextCursor(QTextCursor(doc));
-  e->setCurrentCharFormat(QTextCharFormat());
-}
-}  // namespace
 
 std::string QtScreen::GetText(int gadget) {
   if (ListState* l = List(gadget)) {
@@ -151,8 +118,10 @@ void QtScreen::SetText(int gadget, const std::string& text) {
   const QString t = ToQt(text);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(t);
+  } else if (auto* e = dynamic_cast<qt::MarkedEditor*>(w)) {
+    e->ReplaceText(t, {});
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-    ReplaceEditorText(e, t, {});
+    e->setPlainText(t);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(t);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -288,9 +257,12 @@ int QtScreen::SelectionStart(int gadget) {
 }
 
 void QtScreen::SetLinkedText(int gadget, const std::string& text, const std::vector<TextSpan>& links) {
-  if (auto* e = qobject_cast<QTextEdit*>(GadgetWidget(gadget)))
-    ReplaceEditorText(e, ToQt(text), links);
-  else
+  if (auto* e = dynamic_cast<qt::MarkedEditor*>(GadgetWidget(gadget))) {
+    std::vector<qt::MarkRange> marks;
+    marks.reserve(links.size());
+    for (const TextSpan& sp : links) marks.push_back({sp.from, sp.from + sp.length});
+    e->ReplaceText(ToQt(text), marks);
+  } else
     SetText(gadget, text);
 }
 

@@ -233,7 +233,7 @@ QWidget* QtScreen::BuildOption(const GadgetRow& gadget, QWidget* parent) {
 
 QWidget* QtScreen::BuildRichEditor(const GadgetRow& gadget, QWidget* parent) {
   const int number = gadget.number;
-  auto* e = new QTextEdit(parent);
+  auto* e = new MarkedEditor(parent);
   e->setAcceptRichText(false);
   e->setTabChangesFocus(true);
   e->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -243,14 +243,6 @@ QWidget* QtScreen::BuildRichEditor(const GadgetRow& gadget, QWidget* parent) {
   if (number == SourcesEditor || number == ContentEditor) {
     new AddressHighlighter(e->document());  // double clicks reach eventFilter through the application
   }
-  // Only the marked characters are a link: what the user types next to a
-  // mark is plain text. With a selection the editor would give the reset
-  // format to every selected character and wipe the marks in it: a selection
-  // never changes the text's formats.
-  connect(e, &QTextEdit::cursorPositionChanged, e, [e] {
-    if (e->textCursor().hasSelection()) return;
-    if (e->currentCharFormat().property(kLinkMarkProperty).toBool()) e->setCurrentCharFormat(QTextCharFormat());
-  });
   if (number == ContentEditor) {
     QPalette pal = e->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

@@ -44,8 +44,8 @@ std::string FromQt(const QString& text, std::u32string* unstorable) {
 }
 
 namespace {
-bool StartsWithAt(const QString& text, int at, const QString& what) {
-  return text.mid(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+bool StartsWithAt(const QString& text, int at, QLatin1StringView what) {
+  return QStringView(text).mid(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 bool EndsAddress(QChar c) {
   return c.isSpace() || c == u'<' || c == u'>' || c == u'"' || c == u'\0' || c.unicode() < 0x20;
@@ -53,16 +53,25 @@ bool EndsAddress(QChar c) {
 }  // namespace
 
 std::vector<std::pair<int, int>> FindWebAddresses(const QString& text) {
-  static const QString kStarts[] = {"http://", "https://", "ftp://", "www.", "mailto:"};
+  static constexpr QLatin1StringView kStarts[] = {QLatin1StringView("http://"), QLatin1StringView("https://"),
+                                                  QLatin1StringView("ftp://"), QLatin1StringView("www."),
+                                                  QLatin1StringView("mailto:")};
   std::vector<std::pair<int, int>> out;
   const int n = static_cast<int>(text.size());
   int i = 0;
   while (i < n) {
+    // Every address begins with one of the letters h, f, w or m: the rest of
+    // the text is passed over without comparing.
+    const char16_t first = text[i].unicode() | 0x20;
+    if (first != u'h' && first != u'f' && first != u'w' && first != u'm') {
+      ++i;
+      continue;
+    }
     const bool boundary = i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == u'.' ||
                                       text[i - 1] == u'/' || text[i - 1] == u'@');
     int prefix = 0;
     if (boundary)
-      for (const QString& s : kStarts)
+      for (QLatin1StringView s : kStarts)
         if (StartsWithAt(text, i, s)) {
           prefix = static_cast<int>(s.size());
           break;

@@ -22,6 +22,7 @@
 #include "ui/qt/EditorLinks.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/LayoutScale.h"
+#include "ui/qt/MarkedEditor.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/RecordListModel.h"
 
