@@ -263,23 +263,55 @@ RecordFields RecordImporter::RowFields(std::string_view text, char separator) {
   return fields;
 }
 
-RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) {
-  return ImportFields(RowFields(text, separator));
+RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) { return Take(text, separator, false); }
+
+RowOutcome RecordImporter::Take(std::string_view text, char separator, bool queue) {
+  const RecordFields fields = RowFields(text, separator);
+  return queue ? QueueFields(fields) : ImportFields(fields);
 }
 
 bool RecordImporter::Refuse(const std::string& why) {
+  if (!Finish()) return false;  // the rows before it are told first
   ++refused_;
   return observer_.RowRefused(why);
 }
 
 RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string& place, const RecordMarks& marks) {
+  if (!Finish()) return RowOutcome::Stop;  // rows waiting in a group come first
   if (f.id.size() < kMinIdLength || f.id.size() > kMaxIdLength) {
     ++refused_;
     return observer_.RowRefused(place + InvalidIdText(f.id)) ? RowOutcome::Skipped : RowOutcome::Stop;
   }
-  const int rc = StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "",
-                             {VersionReason::Import, historyDepth_}, marks);
-  if (rc != 0) {
+  return Told(StoreRecord(db_, clock_, f.id, f.title, f.synopsis, f.sources, f.keywords, f.authors, "", "",
+                          {VersionReason::Import, historyDepth_}, marks),
+              place);
+}
+
+RowOutcome RecordImporter::QueueFields(const RecordFields& f, const std::string& place, const RecordMarks& marks) {
+  // Without versions to keep there is nothing to share: each row as it comes.
+  // A refused ID goes the same way, after the rows before it.
+  if (historyDepth_ <= 0 || f.id.size() < kMinIdLength || f.id.size() > kMaxIdLength)
+    return ImportFields(f, place, marks);
+  if (!group_.Takes(f.id) && !Finish()) return RowOutcome::Stop;
+  group_.Add({f, marks, place});
+  return RowOutcome::Stored;
+}
+
+bool RecordImporter::Finish() {
+  if (group_.Empty()) return true;
+  const StoreGroup::Flushed flushed =
+      group_.Flush([&](const GroupedRecord& r, int code) { return Told(code, r.place) != RowOutcome::Stop; });
+  if (flushed.versionCode != 0 && !db_.BatchLost()) {
+    // The records are stored but their versions could not be put in order:
+    // the import fails like a refused row the user did not go on after.
+    ++refused_;
+    observer_.RowRefused(db_.Message());
+  }
+  return flushed.goOn;
+}
+
+RowOutcome RecordImporter::Told(int code, const std::string& place) {
+  if (code != 0) {
     ++refused_;
     // The engine took the whole import back: no later row could be kept, and
     // the failure has been told once already.
@@ -297,7 +329,10 @@ bool RecordImporter::ImportStream(std::string_view stream) {
 }
 
 bool RecordImporter::GoOn(std::int64_t done) {
-  if (observer_.Step(done) == Proceed::Stop) cancelled_ = true;
+  if (observer_.Step(done) == Proceed::Stop && !cancelled_) {
+    cancelled_ = true;
+    Finish();  // the rows before the stop are stored, as without a group; the caller keeps none
+  }
   return !cancelled_;
 }
 
@@ -311,7 +346,7 @@ bool RecordImporter::ImportStreamSlice(std::string_view slice, std::int64_t at) 
       pending_.append(record);
       record = pending_;
     }
-    const RowOutcome outcome = ImportRow(record, kFieldSeparator);
+    const RowOutcome outcome = Take(record, kFieldSeparator, true);
     pending_.clear();
     if (outcome == RowOutcome::Stop) return false;
     start = end + 1;
@@ -322,7 +357,7 @@ bool RecordImporter::ImportStreamSlice(std::string_view slice, std::int64_t at) 
 
 bool RecordImporter::FinishStream(std::int64_t size) {
   std::string().swap(pending_);
-  return GoOn(size);  // a finished import shows a full bar
+  return Finish() && GoOn(size);  // a finished import shows a full bar
 }
 
 bool RecordImporter::ImportCsv(std::string_view text, char separator) {
@@ -330,9 +365,9 @@ bool RecordImporter::ImportCsv(std::string_view text, char separator) {
   do {
     if (!GoOn(static_cast<std::int64_t>(pos))) return false;
     const std::string_view line = NextCsvLine(text, pos);
-    if (ImportRow(line, separator) == RowOutcome::Stop) return false;
+    if (Take(line, separator, true) == RowOutcome::Stop) return false;
   } while (pos < text.size());
-  return GoOn(static_cast<std::int64_t>(text.size()));
+  return Finish() && GoOn(static_cast<std::int64_t>(text.size()));
 }
 
 ReadStatus LvxStream::Open(const std::string& path, std::string& error) {
@@ -455,7 +490,7 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
     RowBatch batch;
     while (go && queue.Pop(batch)) {
       for (std::size_t r = 0; go && r < batch.rows.size(); ++r)
-        go = importer.GoOn(batch.ends[r]) && importer.ImportFields(batch.rows[r]) != RowOutcome::Stop;
+        go = importer.GoOn(batch.ends[r]) && importer.QueueFields(batch.rows[r]) != RowOutcome::Stop;
     }
     queue.Stop();
     if (decoder.joinable()) decoder.join();

@@ -14,6 +14,7 @@
 #include "exchange/pack/Pack.h"
 #include "records/Progress.h"
 #include "records/Store.h"
+#include "records/StoreGroup.h"
 
 namespace lorvik {
 
@@ -69,14 +70,18 @@ bool ReadEveryRecord(Database& db, BackupObserver& observer, const std::string& 
 
 enum class RowOutcome { Stored, Skipped, Stop };
 
-// One import: rows are checked and stored one by one through the record
-// store; the caller owns the transaction around them. A record that a row
+// One import: rows are checked and stored through the record store, in their
+// order; the caller owns the transaction around them. A record that a row
 // replaces keeps its former texts as a version ("Import"), at most
-// `historyDepth` of them (0: none).
+// `historyDepth` of them (0: none). With the history on, the loops over many
+// rows (ImportCsv, ImportStreamSlice, QueueFields) store them a group at a
+// time (records/StoreGroup.h) and their ends store the last group; a caller
+// that queues rows itself calls Finish before it commits.
 class RecordImporter {
  public:
   RecordImporter(Database& db, Clock& clock, BackupObserver& observer, int historyDepth = kDefaultHistoryDepth)
-      : db_(db), clock_(clock), observer_(observer), historyDepth_(historyDepth) {}
+      : db_(db), clock_(clock), observer_(observer), historyDepth_(historyDepth),
+        group_(db, clock, {VersionReason::Import, historyDepth}) {}
   // A record text (LVX: fields split at 0x04; CSV: at the user's separator).
   RowOutcome ImportRow(std::string_view text, char separator);
   // The fields ImportRow reads from a record text. It needs no database, so
@@ -85,6 +90,13 @@ class RecordImporter {
   // A record whose fields are split already, checked and stored as a row is;
   // `place` goes before the reason of a refusal (where the row stands).
   RowOutcome ImportFields(const RecordFields& fields, const std::string& place = {}, const RecordMarks& marks = {});
+  // The same for a loop over many rows: the row may wait in the group (it
+  // then counts as Stored for now) until a later row, Refuse or Finish
+  // stores the group.
+  RowOutcome QueueFields(const RecordFields& fields, const std::string& place = {}, const RecordMarks& marks = {});
+  // Stores the rows still waiting; false: the user stopped the import (or the
+  // history could not be kept, which was reported as a refusal).
+  bool Finish();
   // A row the caller refused for a reason of its own, counted and told as
   // any refusal; false: the user stopped the import.
   bool Refuse(const std::string& why);
@@ -114,10 +126,14 @@ class RecordImporter {
   Clock& clock_;
   BackupObserver& observer_;
   int historyDepth_;
+  StoreGroup group_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
   std::string pending_;  // the start of a record cut by the end of a slice
   bool cancelled_ = false;
+
+  RowOutcome Take(std::string_view text, char separator, bool queue);
+  RowOutcome Told(int code, const std::string& place);
 };
 
 enum class ReadStatus { Read, Unreadable, Damaged };

@@ -212,7 +212,7 @@ bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const Tab
       return importer.Refuse(row.place + "Unzul\xE4ssiger Wert in der Spalte Gel\xF6scht: [" + row.deleted + "]");
     // The table's own marks are the record's: a deleted row stays deleted and
     // keeps its time stamp (the version kept of a replaced record is stamped now).
-    return importer.ImportFields(row.fields, row.place, {row.deleted == "1", row.timestamp}) != RowOutcome::Stop;
+    return importer.QueueFields(row.fields, row.place, {row.deleted == "1", row.timestamp}) != RowOutcome::Stop;
   };
   // One core reads and converts while the other stores; the rows, their
   // questions and the progress stay on this thread.
@@ -231,7 +231,7 @@ bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const Tab
         if (!(go = store(row))) return false;
       return true;
     });
-    return go && importer.GoOn(static_cast<std::int64_t>(text.body.size()));
+    return go && importer.Finish() && importer.GoOn(static_cast<std::int64_t>(text.body.size()));
   }
   RowBatch batch;
   while (go && queue.Pop(batch))
@@ -239,7 +239,8 @@ bool ImportTableRows(RecordImporter& importer, std::string_view bytes, const Tab
       if (!(go = store(row))) break;
   queue.Stop();
   reader.join();
-  return go && importer.GoOn(static_cast<std::int64_t>(text.body.size()));  // a finished import shows a full bar
+  return go && importer.Finish() &&
+         importer.GoOn(static_cast<std::int64_t>(text.body.size()));  // a finished import shows a full bar
 }
 
 }  // namespace lorvik

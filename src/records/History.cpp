@@ -1,5 +1,7 @@
 #include "records/History.h"
 
+#include <algorithm>
+
 #include "storage/Database.h"
 #include "storage/Schema.h"
 
@@ -13,17 +15,50 @@ const std::string& History() {
 
 // The stored record with its lookup texts, as the columns of a version. A
 // missing lookup row reads as an empty text, as an export writes it.
-std::string VersionSource() {
+std::string VersionSource(const std::string& where = "ID = ?") {
   const std::string b = kTableBase;
   return " COALESCE(KEY, ''), COALESCE(TITLE, ''), COALESCE(AUTHOR, ''), COALESCE(SOURCE, ''),"
          " COALESCE(SYNOPSIS, ''), DEL, DT, ?, ? FROM " +
          b + " LEFT JOIN " + b + "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
-         "_SOURCE ON SOURCE_ID = SID WHERE ID = ?";
+         "_SOURCE ON SOURCE_ID = SID WHERE " + where;
 }
 
-std::string InsertVersion() {
-  return "INSERT INTO " + History() +
+// `conflict` is " OR FAIL" for a statement that writes one version at most: it
+// then needs no statement journal, which would copy every page it touches
+// once more; with a single row there is nothing of its own to take back.
+std::string InsertVersion(const char* conflict = " OR FAIL") {
+  return std::string("INSERT") + conflict + " INTO " + History() +
          " (ID, KEYWORDS, TITLE, AUTHORS, SOURCES, SYNOPSIS, DEL, DT, REPLACED_AT, REASON) SELECT";
+}
+
+// Statements over many records name a fixed number of IDs, so that each is
+// compiled once; a shorter list repeats its first ID, which changes nothing.
+constexpr std::size_t kIdsPerStatement = 500;
+
+const std::string& IdList() {
+  static const std::string list = [] {
+    std::string l = "(?";
+    for (std::size_t i = 1; i < kIdsPerStatement; ++i) l += ",?";
+    return l + ")";
+  }();
+  return list;
+}
+
+// Runs `sql`, whose values are `before`, an IN list and `after`, for the IDs
+// a list at a time; returns the first failure's result code.
+int ForIdLists(Database& db, const std::string& sql, const SqlParams& before, const std::vector<std::string>& ids,
+               const SqlParams& after = {}) {
+  for (std::size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
+    SqlParams params = before;
+    params.reserve(before.size() + kIdsPerStatement);
+    const std::size_t end = std::min(ids.size(), at + kIdsPerStatement);
+    params.insert(params.end(), ids.begin() + static_cast<std::ptrdiff_t>(at), ids.begin() + static_cast<std::ptrdiff_t>(end));
+    params.resize(before.size() + kIdsPerStatement, ids[at]);
+    params.insert(params.end(), after.begin(), after.end());
+    db.Exec(sql, params);
+    if (db.LastResultCode() != 0) return db.LastResultCode();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -62,6 +97,50 @@ int PruneVersions(Database& db, const std::string& id, int depth) {
   db.Exec("DELETE FROM " + History() + " WHERE ID = ? AND HIST_ID < (SELECT HIST_ID FROM " + History() +
               " WHERE ID = ? ORDER BY HIST_ID DESC LIMIT 1 OFFSET CAST(? AS INTEGER))",
           {id, id, std::to_string(depth - 1)});
+  return db.LastResultCode();
+}
+
+Expected<std::string, int> NewestVersionNumber(Database& db) {
+  const int n = db.Query("SELECT COALESCE(MAX(HIST_ID), 0) FROM " + History());
+  if (n < 1 || db.LastResultCode() != 0) return Unexpected{db.LastResultCode() != 0 ? db.LastResultCode() : 1};
+  return std::string(db.CellView(1, 0));
+}
+
+int KeepVersionsOf(Database& db, const std::vector<std::string>& ids, VersionReason reason,
+                   const std::string& replacedAt) {
+  // Many rows in one statement: a failure takes back the whole statement.
+  static const std::string sql = InsertVersion("") + " ID," + VersionSource("ID IN " + IdList());
+  return ForIdLists(db, sql, {replacedAt, ReasonText(reason)}, ids);
+}
+
+int DropVersionsOfUnchanged(Database& db, const std::string& after) {
+  // Compared inside the engine, as a single store compares: the texts never
+  // pass through Windows-1252.
+  const std::string b = kTableBase, h = History();
+  static const std::string sql =
+      "DELETE FROM " + h + " WHERE HIST_ID > CAST(? AS INTEGER) AND EXISTS (SELECT 1 FROM " + b + " LEFT JOIN " + b +
+      "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
+      "_SOURCE ON SOURCE_ID = SID WHERE " + b + ".ID = " + h + ".ID AND COALESCE(KEY, '') = " + h +
+      ".KEYWORDS AND COALESCE(" + b + ".TITLE, '') = " + h + ".TITLE AND COALESCE(AUTHOR, '') = " + h +
+      ".AUTHORS AND COALESCE(SOURCE, '') = " + h + ".SOURCES AND COALESCE(" + b + ".SYNOPSIS, '') = " + h +
+      ".SYNOPSIS)";
+  db.Exec(sql, {after});
+  return db.LastResultCode();
+}
+
+int PruneVersionsAbove(Database& db, const std::string& after, int depth) {
+  if (depth <= 0) return 0;
+  // For each record with a version numbered above `after` (a group has one
+  // for each of its records), the depth-th newest version's number is looked
+  // up once and bounds the range of its older versions in the index; a record
+  // with no more than the depth has no such number and loses nothing.
+  const std::string h = History();
+  static const std::string sql =
+      "DELETE FROM " + h + " WHERE HIST_ID IN (SELECT OLDER.HIST_ID FROM (SELECT ID AS RID FROM " + h +
+      " WHERE HIST_ID > CAST(? AS INTEGER)) JOIN " + h + " AS OLDER ON OLDER.ID = RID AND OLDER.HIST_ID < (SELECT "
+      "KEPT.HIST_ID FROM " + h + " AS KEPT WHERE KEPT.ID = RID ORDER BY KEPT.HIST_ID DESC LIMIT 1 OFFSET CAST(? AS "
+      "INTEGER)))";
+  db.Exec(sql, {after, std::to_string(depth - 1)});
   return db.LastResultCode();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Expected.h"
 #include "context/Settings.h"
 
 namespace lorvik {
@@ -59,6 +60,20 @@ int KeepVersion(Database& db, const std::string& id, const std::string& as, Vers
 void DropNewestVersion(Database& db, const std::string& id);
 // Removes all but the newest `depth` versions of `id`; returns the result code.
 int PruneVersions(Database& db, const std::string& id, int depth);
+// For many records at once (an import's group of rows, each ID once): the
+// number the newest version has now (0 for none), after which the group's own
+// versions are numbered; its failure is the query layer's result code.
+Expected<std::string, int> NewestVersionNumber(Database& db);
+// Keeps each stored record of `ids` as it stands, whatever comes next; returns
+// the result code.
+int KeepVersionsOf(Database& db, const std::vector<std::string>& ids, VersionReason reason,
+                   const std::string& replacedAt);
+// The versions numbered above `after` whose record holds the same texts as
+// they do go: their change was refused or changed no text. Returns the result code.
+int DropVersionsOfUnchanged(Database& db, const std::string& after);
+// Removes all but the newest `depth` versions of each record that has a
+// version numbered above `after`; returns the result code.
+int PruneVersionsAbove(Database& db, const std::string& after, int depth);
 // The versions of `oldId` now belong to `newId`; returns the result code.
 int MoveVersions(Database& db, const std::string& oldId, const std::string& newId);
 // The versions of the records marked for deletion go; returns the result code.

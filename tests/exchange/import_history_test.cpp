@@ -65,3 +65,26 @@ TEST_F(ImportHistoryTest, AFailedVersionWriteRefusesTheRow) {
   EXPECT_EQ(Fields(t, "2003-008")[2], "Dazu");  // the user went on after the refusal
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXHISTORY"), std::vector<std::string>{"0"});
 }
+
+// Rows of one import are stored in groups; a record named twice keeps the
+// text of each row it is replaced by, and a repeat that changes nothing keeps
+// none.
+TEST_F(ImportHistoryTest, ARecordNamedTwiceKeepsTheTextOfEachReplacedRow) {
+  ImportCsv("2003-005;Wort;A;Autor;Quelle;Text\r\n"
+            "2003-005;Wort;B;Autor;Quelle;Text\r\n"
+            "2003-005;Wort;B;Autor;Quelle;Text\r\n");
+  EXPECT_EQ(Column("TITLE", "2003-005"), (std::vector<std::string>{"A", "Alt"}));
+  EXPECT_EQ(Fields(t, "2003-005")[2], "B");
+}
+
+// A row the database refuses leaves its record as it was, without a version;
+// the rows around it keep theirs.
+TEST_F(ImportHistoryTest, ARefusedRowKeepsNoVersion) {
+  t.db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON KXDATA WHEN NEW.TITLE = 'Nein' BEGIN SELECT RAISE(ABORT, 'nein'); "
+            "END");
+  ImportCsv("2003-005;Wort;Nein;Autor;Quelle;Text\r\n2003-006;Wort;Anders;Autor;Quelle;Text\r\n");
+  EXPECT_EQ(Fields(t, "2003-005")[2], "Alt");
+  EXPECT_EQ(Column("TITLE", "2003-005"), std::vector<std::string>{});
+  EXPECT_EQ(Fields(t, "2003-006")[2], "Anders");
+  EXPECT_EQ(Column("TITLE", "2003-006"), std::vector<std::string>{"Gleich"});
+}
