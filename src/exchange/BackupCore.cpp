@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "exchange/HandOverQueue.h"
 #include "exchange/SafeFile.h"
@@ -266,8 +267,8 @@ RecordFields RecordImporter::RowFields(std::string_view text, char separator) {
 RowOutcome RecordImporter::ImportRow(std::string_view text, char separator) { return Take(text, separator, false); }
 
 RowOutcome RecordImporter::Take(std::string_view text, char separator, bool queue) {
-  const RecordFields fields = RowFields(text, separator);
-  return queue ? QueueFields(fields) : ImportFields(fields);
+  RecordFields fields = RowFields(text, separator);
+  return queue ? QueueFields(std::move(fields)) : ImportFields(fields);
 }
 
 bool RecordImporter::Refuse(const std::string& why) {
@@ -287,13 +288,13 @@ RowOutcome RecordImporter::ImportFields(const RecordFields& f, const std::string
               place);
 }
 
-RowOutcome RecordImporter::QueueFields(const RecordFields& f, const std::string& place, const RecordMarks& marks) {
+RowOutcome RecordImporter::QueueFields(RecordFields f, const std::string& place, const RecordMarks& marks) {
   // Without versions to keep there is nothing to share: each row as it comes.
   // A refused ID goes the same way, after the rows before it.
   if (historyDepth_ <= 0 || f.id.size() < kMinIdLength || f.id.size() > kMaxIdLength)
     return ImportFields(f, place, marks);
   if (!group_.Takes(f.id) && !Finish()) return RowOutcome::Stop;
-  group_.Add({f, marks, place});
+  group_.Add({std::move(f), marks, place});
   return RowOutcome::Stored;
 }
 
@@ -490,7 +491,7 @@ bool LvxStream::ImportInto(RecordImporter& importer) {
     RowBatch batch;
     while (go && queue.Pop(batch)) {
       for (std::size_t r = 0; go && r < batch.rows.size(); ++r)
-        go = importer.GoOn(batch.ends[r]) && importer.QueueFields(batch.rows[r]) != RowOutcome::Stop;
+        go = importer.GoOn(batch.ends[r]) && importer.QueueFields(std::move(batch.rows[r])) != RowOutcome::Stop;
     }
     queue.Stop();
     if (decoder.joinable()) decoder.join();

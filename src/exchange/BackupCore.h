@@ -93,7 +93,8 @@ class RecordImporter {
   // The same for a loop over many rows: the row may wait in the group (it
   // then counts as Stored for now) until a later row, Refuse or Finish
   // stores the group.
-  RowOutcome QueueFields(const RecordFields& fields, const std::string& place = {}, const RecordMarks& marks = {});
+  // The fields are taken over, so that a caller done with them can move them in.
+  RowOutcome QueueFields(RecordFields fields, const std::string& place = {}, const RecordMarks& marks = {});
   // Stores the rows still waiting; false: the user stopped the import (or the
   // history could not be kept, which was reported as a refusal).
   bool Finish();
