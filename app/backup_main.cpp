@@ -304,6 +304,10 @@ bool SafetyCopyBeforeImport(Database& db, Clock& clock, const std::string& progr
   return true;
 }
 
+// A row refused by the tool is skipped, so an import stops only on a failed
+// statement; what it stored before that is not kept either.
+const std::string kImportStopped = "Import abgebrochen - nichts ge\xE4ndert.";
+
 // The rows of one file stored in one transaction, after the import's safety
 // copy, and their count told. `store` stores them and returns why none may be
 // kept, or nothing.
@@ -360,8 +364,7 @@ int ImportTableFile(Database& db, const std::string& programDir, const Options& 
   }
   return StoreImportedRows(db, programDir, o, "Daten-Import (Tabelle)", static_cast<std::int64_t>(data.size()),
                            [&](RecordImporter& importer) {
-                             ImportTableRows(importer, data, check);
-                             return std::string();
+                             return ImportTableRows(importer, data, check) ? std::string() : kImportStopped;
                            });
 }
 
@@ -394,12 +397,13 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
   const int outcome = StoreImportedRows(
       db, programDir, o, format == BackupFormat::Lvx ? "Daten-Import (LVX)" : "Daten-Import (CSV)", size,
       [&](RecordImporter& importer) {
-        if (format == BackupFormat::Lvx) stream.ImportInto(importer);
-        else importer.ImportCsv(data, o.separatorByte);
+        const bool finished =
+            format == BackupFormat::Lvx ? stream.ImportInto(importer) : importer.ImportCsv(data, o.separatorByte);
         // Rows from a file that changed while it was read are not kept.
-        return stream.Damaged() ? "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
-                                      ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt."
-                                : std::string();
+        if (stream.Damaged())
+          return "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
+                 ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
+        return finished ? std::string() : kImportStopped;
       });
   stream.Close();
   return outcome;

@@ -302,12 +302,10 @@ bool RecordImporter::Finish() {
   if (group_.Empty()) return true;
   const StoreGroup::Flushed flushed =
       group_.Flush([&](const GroupedRecord& r, int code) { return Told(code, r.place) != RowOutcome::Stop; });
-  if (flushed.versionCode != 0 && !db_.BatchLost()) {
-    // The records are stored but their versions could not be put in order:
-    // the import fails like a refused row the user did not go on after.
-    ++refused_;
-    observer_.RowRefused(db_.Message());
-  }
+  // The records are stored but their versions could not be put in order: the
+  // failed statement has been reported and the import ends here, as after any
+  // stop; a go-on question would have no answer that changes that.
+  if (flushed.versionCode != 0 && !db_.BatchLost()) ++refused_;
   return flushed.goOn;
 }
 

@@ -216,6 +216,29 @@ TEST_F(BackupTool, ASafetyFolderThatCannotBeEnteredStopsTheImportCleanly) {
   db.Close();
 }
 
+// A statement that fails after rows were stored (here the versions' tidying,
+// refused by a trigger) stops the import: the tool keeps none of its rows.
+TEST_F(BackupTool, AnImportThatStopsOnAFailedStatementKeepsNothing) {
+  MakeDatabase();
+  ASSERT_EQ(Tool({"export", Root() + "nightly"}).code, 0);
+  {
+    lorvik::Database db(nullptr);
+    ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+    db.Exec("UPDATE KXDATA SET TITLE = 'Neu' WHERE ID = '2003-002'");
+    db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXHISTORY BEGIN SELECT RAISE(ABORT, 'voll'); END");
+    db.Close();
+  }
+  const ToolRun r = Tool({"import", Root() + "nightly.LVX"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("Import abgebrochen - nichts ge\xC3\xA4ndert."), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  lorvik::Database db(nullptr);
+  ASSERT_EQ(db.Open(Home() + lorvik::kDatabaseFile), lorvik::OpenOutcome::Existing);
+  EXPECT_EQ(db.SelectValue("TITLE", "ID", "2003-002"), "Neu");
+  EXPECT_EQ(db.Query("SELECT HIST_ID FROM KXHISTORY"), 0);
+  db.Close();
+}
+
 TEST_F(BackupTool, HelpAndWrongCalls) {
   ToolRun r = Tool({"--help"});
   EXPECT_EQ(r.code, 0);

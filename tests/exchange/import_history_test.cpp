@@ -66,6 +66,19 @@ TEST_F(ImportHistoryTest, AFailedVersionWriteRefusesTheRow) {
   EXPECT_EQ(t.ReadBack("SELECT count(*) FROM KXHISTORY"), std::vector<std::string>{"0"});
 }
 
+// The versions are put in order once a group's rows are stored; when that
+// fails, the failed statement is reported and the import ends there, its rows
+// kept as after any stop, without a go-on question whose answer could not
+// change anything.
+TEST_F(ImportHistoryTest, VersionsThatCannotBePutInOrderEndTheImportWithoutAQuestion) {
+  t.db.Exec("CREATE TRIGGER refuse BEFORE DELETE ON KXHISTORY BEGIN SELECT RAISE(ABORT, 'voll'); END");
+  ImportCsv("2003-005;Wort;Neu;Autor;Quelle;Text\r\n"
+            "2003-006;Wort;Gleich;Autor;Quelle;Text\r\n");  // unchanged: its version goes again
+  EXPECT_EQ(Fields(t, "2003-005")[2], "Neu");
+  EXPECT_EQ(Column("TITLE", "2003-005"), std::vector<std::string>{"Alt"});
+  for (const ShownMessage& m : s.messages) EXPECT_EQ(m.text.find("Datenimport sollte"), std::string::npos) << m.text;
+}
+
 // Rows of one import are stored in groups; a record named twice keeps the
 // text of each row it is replaced by, and a repeat that changes nothing keeps
 // none.
