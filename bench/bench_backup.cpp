@@ -1,6 +1,6 @@
 // Figures for backups of a large file: LVX export and import of 100,000
-// records with 2 KB texts (records per second each way, by the wall clock and
-// by processor time, and the peak memory against the backup's unpacked size),
+// records (or LORVIK_BENCH_RECORDS) with 2 KB texts (records per second each
+// way, by the wall clock and by processor time, and the peak memory against the backup's unpacked size),
 // the import of 100,000 CSV rows, and the memory an LVX import of 300,000 tiny
 // records takes. Export and import use two cores, so on
 // an idle machine the wall-clock rate is the higher one. Beside them, on the
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,15 @@ using namespace lorvik::bench;
 
 namespace {
 
-constexpr int kRecords = 100000;
+// LORVIK_BENCH_RECORDS sets another count of source records: 750000 makes
+// about 1.5 GB of record stream, to see that memory stays bounded at any size.
+int SourceRecords() {
+  static const int n = [] {
+    const char* v = std::getenv("LORVIK_BENCH_RECORDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
+  }();
+  return n;
+}
 constexpr std::size_t kTextBytes = 2048;
 
 class NullObserver : public BackupObserver {
@@ -101,7 +110,7 @@ std::string SourceDatabase() {
         db.Exec("INSERT INTO KXDATA_KEY (KID, KEY) VALUES (?, ?)", {std::to_string(i), "Wort " + std::to_string(i % 2000)});
         db.Exec("INSERT INTO KXDATA_SOURCE (SID, SOURCE) VALUES (?, ?)", {std::to_string(i), "Quelle " + std::to_string(i)});
       }
-      for (int i = 0; i < kRecords; ++i) {
+      for (int i = 0; i < SourceRecords(); ++i) {
         const std::string n = std::to_string(i);
         db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
                 "VALUES (?,?,?,?,?,?,?,?,0,0)",
