@@ -335,26 +335,28 @@ int EngineBinding::Run(sqlite3* db, std::string_view sql, const SqlParams& param
   return SQLITE_OK;
 }
 
-int EngineBinding::Exec(int32_t key, std::string_view sql, const SqlParams& params) {
+EngineBinding::ConnectionSlot* EngineBinding::StatementConnection(int32_t key, std::string_view sql,
+                                                                  const SqlParams& params) {
   ConnectionSlot* slot = FindConnection(key);
   if (!slot) {
     lastStatement_ = ExpandStatement(sql, params);
     SetMessage("PBLibrary: Handle not found");
-    return SQLITE_MISUSE;
+    return nullptr;
   }
   pending_.clear();
+  return slot;
+}
+
+int EngineBinding::Exec(int32_t key, std::string_view sql, const SqlParams& params) {
+  ConnectionSlot* slot = StatementConnection(key, sql, params);
+  if (!slot) return SQLITE_MISUSE;
   return Run(slot->db, sql, params, nullptr);
 }
 
 int EngineBinding::GetTable(int32_t connectionKey, int32_t tableKey, std::string_view sql,
                             const SqlParams& params) {
-  ConnectionSlot* slot = FindConnection(connectionKey);
-  if (!slot) {
-    lastStatement_ = ExpandStatement(sql, params);
-    SetMessage("PBLibrary: Handle not found");
-    return SQLITE_MISUSE;
-  }
-  pending_.clear();
+  ConnectionSlot* slot = StatementConnection(connectionKey, sql, params);
+  if (!slot) return SQLITE_MISUSE;
   ResultTable result;
   int rc = Run(slot->db, sql, params, &result);
   if (rc != SQLITE_OK) {
@@ -387,13 +389,8 @@ int EngineBinding::GetTable(int32_t connectionKey, int32_t tableKey, std::string
 int EngineBinding::StreamRows(int32_t connectionKey, std::string_view sql, const SqlParams& params, RowSink& sink,
                               int& rows) {
   rows = 0;
-  ConnectionSlot* slot = FindConnection(connectionKey);
-  if (!slot) {
-    lastStatement_ = ExpandStatement(sql, params);
-    SetMessage("PBLibrary: Handle not found");
-    return SQLITE_MISUSE;
-  }
-  pending_.clear();
+  ConnectionSlot* slot = StatementConnection(connectionKey, sql, params);
+  if (!slot) return SQLITE_MISUSE;
   return Run(slot->db, sql, params, nullptr, &sink, &rows);
 }
 

@@ -131,6 +131,9 @@ class EngineBinding {
     ResultTable table;
   };
   ConnectionSlot* FindConnection(int32_t key);
+  // The connection a statement runs on; null, with the statement and the
+  // message kept for the error report, when the key names none.
+  ConnectionSlot* StatementConnection(int32_t key, std::string_view sql, const SqlParams& params);
   void SetMessage(std::string text) { pending_ = std::move(text); }
   int Run(sqlite3* db, std::string_view sql, const SqlParams& params, ResultTable* into, RowSink* sink = nullptr,
           int* streamed = nullptr);
