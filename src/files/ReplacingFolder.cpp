@@ -1,6 +1,5 @@
 #include "files/ReplacingFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "files/FileError.h"
 #include "files/Interrupted.h"
@@ -32,28 +30,6 @@ bool SyncPath(const std::string& path, int flags) {
 void RemoveTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
-}
-
-// The temporary folders a killed export left in `folder`: ours by name and
-// owner, older than this process, and no writer holds their lock any more.
-void RemoveStaleFolders(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const int dfd = ::dirfd(dir);
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
-    if (name.substr(0, kTempFilePrefix.size()) != kTempFilePrefix) continue;
-    struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !WrittenBeforeThisProcess(st.st_mtim)) continue;
-    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.emplace_back(folder + "/" + e->d_name);
-    ::close(fd);
-  }
-  ::closedir(dir);
-  for (const std::string& path : stale) RemoveTree(path);
 }
 
 }  // namespace
@@ -86,7 +62,7 @@ bool ReplacingFolder::Open(const std::string& target) {
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   target_ = trimmed;
   const std::string parent = DirectoryOf(target_);
-  RemoveStaleFolders(parent);
+  RemoveStaleTempFolders(parent);
   // Named like the temporary files, so a leftover is recognisable and hidden.
   std::string tmpl = parent + "/" + std::string(kTempFilePrefix) + BaseNameOf(target_).substr(0, 64) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) return Fail(errno);

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 namespace lorvik {
 namespace {
 
@@ -22,13 +26,12 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-}  // namespace
-
-void RemoveStaleTempFiles(const std::string& folder) { RemoveStaleTempFiles(folder, kProcessStart); }
-
-bool WrittenBeforeThisProcess(const timespec& when) { return Before(when, kProcessStart); }
-
-void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan) {
+// Hands `take` each entry of `folder` named as this program's temporaries, of
+// the kind asked for, belonging to this user and older than `olderThan`, whose
+// lock no writer holds any more; the lock is held while `take` runs. A live
+// writer holds its lock; the lock of a killed one went with it.
+template <typename Take>
+void ForEachStaleTemp(const std::string& folder, const timespec& olderThan, bool folders, Take&& take) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   const int dfd = ::dirfd(dir);
@@ -38,14 +41,34 @@ void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan) 
     if (name.substr(0, kTempFilePrefix.size()) != kTempFilePrefix) continue;
     struct stat st {};
     if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me || !Before(st.st_mtim, olderThan)) continue;
-    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if ((folders ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) || st.st_uid != me || !Before(st.st_mtim, olderThan))
+      continue;
+    const int fd = ::openat(dfd, e->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folders ? O_DIRECTORY : O_NONBLOCK));
     if (fd < 0) continue;
-    // A live writer holds its lock; the lock of a killed one went with it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) take(dfd, e->d_name);
     ::close(fd);
   }
   ::closedir(dir);
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const std::string& folder) { RemoveStaleTempFiles(folder, kProcessStart); }
+
+void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan) {
+  ForEachStaleTemp(folder, olderThan, false, [](int dfd, const char* name) { ::unlinkat(dfd, name, 0); });
+}
+
+void RemoveStaleTempFolders(const std::string& folder) {
+  std::vector<std::string> stale;
+  ForEachStaleTemp(folder, kProcessStart, true,
+                   [&](int, const char* name) { stale.push_back((folder.empty() ? "." : folder) + "/" + name); });
+  // Only once the listing is closed: each goes with all that is in it.
+  for (const std::string& path : stale) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
 }
 
 void RemoveEarlierFiles(const std::string& folder, std::string_view prefix,

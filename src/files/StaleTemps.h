@@ -17,9 +17,9 @@ void RemoveStaleTempFiles(const std::string& folder, const timespec& olderThan);
 // The same with the moment this process began.
 void RemoveStaleTempFiles(const std::string& folder);
 
-// Whether a file or folder last written at `when` is older than this process:
-// then no part of this run can still be writing it.
-bool WrittenBeforeThisProcess(const timespec& when);
+// The same for the temporary folders of whole-folder writes, each removed with
+// all it holds, older than this process.
+void RemoveStaleTempFolders(const std::string& folder);
 
 // Removes this user's regular files in `folder` whose names begin with `prefix`
 // and end with one of `suffixes`, last written before this process began: the
