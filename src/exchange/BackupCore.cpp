@@ -322,7 +322,7 @@ RowOutcome RecordImporter::Told(int code, const std::string& place) {
 }
 
 bool RecordImporter::ImportStream(std::string_view stream) {
-  pending_.clear();
+  records_.Clear();
   if (!ImportStreamSlice(stream, 0)) return false;
   return FinishStream(static_cast<std::int64_t>(stream.size()));
 }
@@ -336,26 +336,13 @@ bool RecordImporter::GoOn(std::int64_t done) {
 }
 
 bool RecordImporter::ImportStreamSlice(std::string_view slice, std::int64_t at) {
-  std::size_t start = 0;
-  for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
-       end = slice.find(kRecordTerminator, start)) {
-    if (!GoOn(at + static_cast<std::int64_t>(end))) return false;
-    std::string_view record = slice.substr(start, end - start);
-    if (!pending_.empty()) {
-      pending_.append(record);
-      record = pending_;
-    }
-    const RowOutcome outcome = Take(record, kFieldSeparator, true);
-    pending_.clear();
-    if (outcome == RowOutcome::Stop) return false;
-    start = end + 1;
-  }
-  pending_.append(slice.substr(start));
-  return true;
+  return records_.Add(slice, at, [&](std::string_view record, std::int64_t end) {
+    return GoOn(end) && Take(record, kFieldSeparator, true) != RowOutcome::Stop;
+  });
 }
 
 bool RecordImporter::FinishStream(std::int64_t size) {
-  std::string().swap(pending_);
+  records_.Clear();
   return Finish() && GoOn(size);  // a finished import shows a full bar
 }
 
@@ -396,33 +383,22 @@ struct RowBatch {
 };
 
 // Cuts the record stream into rows as its slices come, as ImportStreamSlice
-// does: a record cut by the end of a slice waits for the rest, and text after
-// the last terminator is never a row. The rows go on in batches of about a
-// megabyte, counting what each row takes beside its text, so that a stream of
-// many tiny records takes no more memory than one of large ones.
+// does. The rows go on in batches of about a megabyte, counting what each row
+// takes beside its text, so that a stream of many tiny records takes no more
+// memory than one of large ones.
 class RowSplitter {
  public:
   // Hands the rows that `slice` (starting at `at` in the stream) completes to
   // `hand`; false once `hand` refused a batch.
   template <typename Hand>
   bool Add(std::string_view slice, std::int64_t at, Hand&& hand) {
-    std::size_t start = 0;
-    for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
-         end = slice.find(kRecordTerminator, start)) {
-      std::string_view record = slice.substr(start, end - start);
-      if (!pending_.empty()) {
-        pending_.append(record);
-        record = pending_;
-      }
+    const bool go = records_.Add(slice, at, [&](std::string_view record, std::int64_t end) {
       batch_.rows.push_back(RecordImporter::RowFields(record, kFieldSeparator));
-      batch_.ends.push_back(at + static_cast<std::int64_t>(end));
+      batch_.ends.push_back(end);
       bytes_ += record.size() + sizeof(RecordFields) + sizeof(std::int64_t);
-      pending_.clear();
-      start = end + 1;
-      if (bytes_ >= kBatchBytes && !HandOn(hand)) return false;
-    }
-    pending_.append(slice.substr(start));
-    return batch_.rows.empty() || HandOn(hand);
+      return bytes_ < kBatchBytes || HandOn(hand);
+    });
+    return go && (batch_.rows.empty() || HandOn(hand));
   }
 
  private:
@@ -438,7 +414,7 @@ class RowSplitter {
 
   RowBatch batch_;
   std::size_t bytes_ = 0;
-  std::string pending_;
+  RecordCutter records_;
 };
 
 }  // namespace

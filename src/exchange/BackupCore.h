@@ -130,7 +130,7 @@ class RecordImporter {
   StoreGroup group_;
   std::int64_t stored_ = 0;
   std::int64_t refused_ = 0;
-  std::string pending_;  // the start of a record cut by the end of a slice
+  RecordCutter records_;
   bool cancelled_ = false;
 
   RowOutcome Take(std::string_view text, char separator, bool queue);

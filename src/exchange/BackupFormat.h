@@ -47,6 +47,39 @@ std::size_t StreamRecordSize(const BackupRecord& r);
 // each become one blank, so every record reads back as one line.
 void AppendCsvLine(std::string& out, const BackupRecord& r);
 
+// Cuts a record stream that arrives in slices into its records: a record cut
+// by the end of a slice waits for the rest, and text after the last
+// terminator is never a record.
+class RecordCutter {
+ public:
+  // Hands `take` each record that `slice` completes (its text without the
+  // terminator, valid during the call) and where its terminator stands in the
+  // stream; `at` is where the slice starts. False once `take` returned false.
+  template <typename Take>
+  bool Add(std::string_view slice, std::int64_t at, Take&& take) {
+    std::size_t start = 0;
+    for (std::size_t end = slice.find(kRecordTerminator); end != std::string_view::npos;
+         end = slice.find(kRecordTerminator, start)) {
+      std::string_view record = slice.substr(start, end - start);
+      if (!pending_.empty()) {
+        pending_.append(record);
+        record = pending_;
+      }
+      const bool go = take(record, at + static_cast<std::int64_t>(end));
+      pending_.clear();
+      if (!go) return false;
+      start = end + 1;
+    }
+    pending_.append(slice.substr(start));
+    return true;
+  }
+  // Drops the start of a record that is still waiting, and its memory.
+  void Clear() { std::string().swap(pending_); }
+
+ private:
+  std::string pending_;  // the start of a record cut by the end of a slice
+};
+
 // Fields 1 to N of a split at `separator` in one pass: field k is the text
 // between the (k-1)-th and the k-th separator; a missing field is "".
 template <std::size_t N>
