@@ -306,7 +306,7 @@ bool SafetyCopyBeforeImport(Database& db, Clock& clock, const std::string& progr
 
 // A row refused by the tool is skipped, so an import stops only on a failed
 // statement; what it stored before that is not kept either.
-const std::string kImportStopped = "Import abgebrochen - nichts ge\xE4ndert.";
+const std::string kImportStopped = kImportCancelled;
 
 // The rows of one file stored in one transaction, after the import's safety
 // copy, and their count told. `store` stores them and returns why none may be
@@ -401,8 +401,7 @@ int Import(Database& db, const std::string& programDir, const Options& o) {
             format == BackupFormat::Lvx ? stream.ImportInto(importer) : importer.ImportCsv(data, o.separatorByte);
         // Rows from a file that changed while it was read are not kept.
         if (stream.Damaged())
-          return "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) +
-                 ": Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
+          return "Import nicht m\xF6glich: " + Utf8ToCp1252(o.file) + ": " + kFileChangedWhileRead;
         return finished ? std::string() : kImportStopped;
       });
   stream.Close();

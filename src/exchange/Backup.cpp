@@ -21,8 +21,6 @@ const char kSeparatorTitle[] = "Lorvik (Merkwerk-Datenbank) Trennzeichen Eingabe
 const char kSeparatorPrompt[] = "Mit welchem Symbol sind die Daten getrennt?";
 const char kNothingExported[] =
     "Die Datenbank enth\xE4lt keine Datens\xE4tze.\r\nEs wurde nichts exportiert und keine Datei angelegt.";
-const char kDamagedWhileRead[] = "Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
-const char kImportCancelled[] = "Import abgebrochen - nichts ge\xE4ndert.";
 const char kExportCancelled[] = "Export abgebrochen - keine Datei geschrieben.";
 const char kNothingChanged[] = "Abgebrochen - nichts ge\xE4ndert.";
 const char kNoSeparator[] = "Es wurde kein Trennzeichen angegeben.\r\nDer Import wurde abgebrochen.";
@@ -170,7 +168,7 @@ void ImportLvx(App& app, const std::string& path) {
   if (stream.Damaged()) {
     // The file changed while it was read: nothing of it was kept.
     app.screen.CloseProgressWindow(ProgressWindowId, false);
-    app.Message(UnreadableText(ShownFileName(path), kDamagedWhileRead), MbIconWarning | MbOk);
+    app.Message(UnreadableText(ShownFileName(path), kFileChangedWhileRead), MbIconWarning | MbOk);
     return;
   }
   FinishImport(app, end);

@@ -83,6 +83,9 @@ const char* const kImportWarning =
     "Plausibilit\xE4ts-\xDC" "berpr\xFC" "fung durchgef\xFChrt!\r\n";
 
 const char* const kUnknownImportFormat = "Import nicht m\xF6glich (Unbekanntes Datei Format)";
+const char* const kFileChangedWhileRead =
+    "Die Datei wurde w\xE4hrend des Lesens ver\xE4ndert oder besch\xE4" "digt.";
+const char* const kImportCancelled = "Import abgebrochen - nichts ge\xE4ndert.";
 
 std::string ImportErrorPrompt(const std::string& error) {
   return "Hinweis!\r\n"

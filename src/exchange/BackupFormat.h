@@ -109,6 +109,10 @@ std::string ShownFileName(const std::string& path);
 extern const char* const kCsvExportWarning;
 extern const char* const kImportWarning;
 extern const char* const kUnknownImportFormat;
+// An LVX file that changed or went bad while its records were imported.
+extern const char* const kFileChangedWhileRead;
+// An import ended before its rows were kept.
+extern const char* const kImportCancelled;
 // ImportErrorPrompt with the error text filled in.
 std::string ImportErrorPrompt(const std::string& error);
 // "Unzulässige ID: [...]" with at most the first 80 characters of the ID.
