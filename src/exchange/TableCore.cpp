@@ -33,12 +33,6 @@ bool BlankRow(const std::vector<std::string>& fields) {
   return true;
 }
 
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // Whether every character of a UTF-8 text has a Windows-1252 byte. The
 // common ones (ASCII, U+00A0 to U+00FF) are passed by their bytes alone.
 bool AllInCp1252(std::string_view utf8) {

@@ -4,6 +4,7 @@
 // the C1 control characters of the same value, so every byte string survives a
 // round trip.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,21 @@ int UnicodeToCp1252(char32_t cp);
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Whether a text is plain ASCII, which reads the same in Windows-1252 and
+// UTF-8. Inline and eight bytes at a time: every value a statement binds
+// passes here.
+inline bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    any |= w;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
 
 std::string Cp1252ToUtf8(std::string_view text);
 // Appends to out; returns false when some character had no Windows-1252 byte

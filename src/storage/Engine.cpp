@@ -17,18 +17,6 @@ std::string EngineText(const char* utf8) { return utf8 ? Utf8ToCp1252(utf8) : st
 constexpr int kBusyTimeoutMs = 4000;
 constexpr size_t kShownValueLength = 80;
 
-// Plain ASCII reads the same in Windows-1252 and UTF-8.
-bool IsAscii(std::string_view text) {
-  std::size_t i = 0;
-  std::uint64_t any = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    any |= w;
-  }
-  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
-  return (any & 0x8080808080808080ull) == 0;
-}
 }  // namespace
 
 
