@@ -9,6 +9,7 @@
 #include "storage/Cp1252.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "storage/TextRules.h"
 
 namespace lorvik {
 namespace {
@@ -45,23 +46,6 @@ void AppendEscaped(std::string& out, std::string_view cp1252) {
     if (std::string_view("\\[]*_`<>#").find(c) != std::string_view::npos) out.push_back('\\');
     AppendCharacter(out, c);
   }
-}
-
-// A file name as a link target: every byte but the unreserved ones as %XX.
-std::string LinkTarget(const std::string& name) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : name) {
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~') {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-    }
-  }
-  return out;
 }
 
 std::string Lower(std::string text) {
@@ -155,7 +139,7 @@ std::string MarkdownRecord(const BackupRecord& r, const MarkdownNames& names) {
     AppendText(out, text.substr(copied, at - copied));
     out.push_back('[');
     AppendEscaped(out, text.substr(at, end - at));
-    out += "](" + LinkTarget(*name) + ")";
+    out += "](" + PercentEncoded(*name) + ")";
     copied = end;
     at = end - kReferenceMark.size();
   }
@@ -193,7 +177,7 @@ ExportResult ExportMarkdown(Database& db, const std::string& folder, bool replac
   for (const auto& [id, title] : index) {
     list += "- [";
     AppendEscaped(list, id);
-    list += "](" + LinkTarget(*names.Find(id)) + ")";
+    list += "](" + PercentEncoded(*names.Find(id)) + ")";
     if (!title.empty()) {
       list += ": ";
       AppendEscaped(list, title);

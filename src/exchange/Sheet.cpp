@@ -22,21 +22,7 @@ const char kSheetHeading[] = "Lorvik Datenbank Ausdruck - (c) Lorvik-Team, Alle 
 // The sheet's path is file-system bytes (UTF-8), while the opener reads its
 // target as stored text (Windows-1252); as a file URL with every other byte
 // percent-encoded the path is plain ASCII and means the same to both.
-std::string FileUrl(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const unsigned char c : path) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
-}
+std::string FileUrl(const std::string& path) { return "file://" + PercentEncoded(path, "/"); }
 
 std::string JoinLines(std::initializer_list<std::string> lines, bool breakAfterLast) {
   std::string out;
