@@ -203,14 +203,7 @@ RowStatus TableRows::Next(std::vector<std::string>& fields) {
 }
 
 std::string TableFieldText(std::string_view raw, TableEncoding encoding, std::u32string* lost) {
-  if (encoding == TableEncoding::Cp1252) return std::string(raw);
-  bool ascii = true;
-  for (char c : raw)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) return std::string(raw);
+  if (encoding == TableEncoding::Cp1252 || IsAscii(raw)) return std::string(raw);
   std::string out;
   out.reserve(raw.size());
   if (!Utf8ToCp1252(raw, out) && lost) {
