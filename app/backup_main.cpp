@@ -227,13 +227,8 @@ bool ParseArguments(int argc, char** argv, Options& o) {
 
 // A table's separator: ";", "," or Tab (typed as a tab or as "tab").
 bool TakeTableSeparator(Options& o) {
-  std::string lower = o.separator;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  if (lower == "tab" || lower == "\t") o.separatorByte = '\t';
-  else if (o.separator == ";" || o.separator == ",") o.separatorByte = o.separator[0];
-  else return false;
-  return true;
+  o.separatorByte = TableSeparatorOf(o.separator);
+  return o.separatorByte != 0;
 }
 
 int Export(Database& db, std::string path) {

@@ -4,6 +4,7 @@
 #include "exchange/MarkdownExport.h"
 #include "exchange/SafeFile.h"
 #include "exchange/TableCore.h"
+#include "records/ShownProgress.h"
 #include "storage/Cp1252.h"
 
 namespace lorvik {
@@ -40,20 +41,10 @@ std::string ShownPathWithoutSlash(std::string path) {
   return path;
 }
 
-// The user's answer as a separator; 0 when it is none of the three.
-char SeparatorOf(const std::string& answer) {
-  if (answer == ";" || answer == ",") return answer[0];
-  if (answer == "\t") return '\t';
-  std::string lower = answer;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return lower == "tab" ? '\t' : 0;
-}
-
 void ExportTableTo(App& app, const std::string& path) {
   const std::optional<std::string> answer = app.screen.InputRequester(kSeparatorTitle, kSeparatorPrompt, ";");
   if (!answer) return;  // dismissed: nothing written
-  const char separator = SeparatorOf(*answer);
+  const char separator = TableSeparatorOf(*answer);
   if (separator == 0) {
     app.Message(kBadSeparator, MbIconWarning | MbOk);
     return;
@@ -152,7 +143,7 @@ void ImportTable(App& app) {
           ResultOk)
     return;
   const auto steps = static_cast<std::int64_t>(data.size());
-  app.screen.OpenProgressWindow("Daten-Import (Tabelle)", static_cast<int>(std::min<std::int64_t>(steps, 65535)));
+  app.screen.OpenProgressWindow("Daten-Import (Tabelle)", BarSteps(steps));
   const ImportEnd end = RunImport(app, path, steps, [&](RecordImporter& importer) {
     ImportTableRows(importer, data, check);
     return true;

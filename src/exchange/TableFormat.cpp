@@ -101,6 +101,15 @@ std::string NormalName(std::string_view name) {
 
 }  // namespace
 
+char TableSeparatorOf(const std::string& answer) {
+  if (answer == ";" || answer == ",") return answer[0];
+  if (answer == "\t") return '\t';
+  std::string lower = answer;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower == "tab" ? '\t' : 0;
+}
+
 const char* TableColumnName(TableColumn column) { return kExportNames[static_cast<std::size_t>(column)]; }
 
 void AppendTableHeader(std::string& out, char separator) {

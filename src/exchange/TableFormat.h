@@ -22,6 +22,9 @@ inline constexpr std::size_t kTableColumns = 8;
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The separators a user picks from; the first is what German spreadsheets expect.
 inline constexpr char kTableSeparators[] = {';', ',', '\t'};
+// A separator as the user names it: ";", ",", or a tab typed as itself or as
+// "tab" in any case; 0 for anything else.
+char TableSeparatorOf(const std::string& answer);
 
 // The column names as the export writes them (Windows-1252).
 const char* TableColumnName(TableColumn column);
