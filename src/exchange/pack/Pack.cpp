@@ -95,6 +95,19 @@ bool PackFile::Refuse(int err) {
   return false;
 }
 
+namespace {
+
+std::string_view Bytes(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
+
+std::array<std::uint8_t, 8> EntryHeader(std::uint32_t length, std::uint32_t stored) {
+  std::array<std::uint8_t, 8> h{};
+  jcalg::StoreLe32(h.data(), length);
+  jcalg::StoreLe32(h.data() + 4, stored);
+  return h;
+}
+
+}  // namespace
+
 bool PackFile::AddData(std::string_view bytes, int level) {
   if (mode_ != Mode::kWriting || writeFailed_ || inEntry_) return false;
   if (bytes.empty()) return false;  // nothing to store, nothing spoilt
@@ -105,14 +118,10 @@ bool PackFile::AddData(std::string_view bytes, int level) {
   // A stream as long as the data would read back as raw, so it must be shorter.
   const auto stream = JcalgEncode(src, PackWindowForLevel(level), bytes.size() - 1);
 
-  std::uint8_t header[8];
-  jcalg::StoreLe32(header, length);
   const bool packed = stream.has_value();
-  jcalg::StoreLe32(header + 4, packed ? static_cast<std::uint32_t>(stream->size()) : length);
-  const std::string_view body = packed ? std::string_view(reinterpret_cast<const char*>(stream->data()), stream->size())
-                                       : bytes;
-  if (out_.Write(std::string_view(reinterpret_cast<const char*>(header), sizeof header)) && out_.Write(body))
-    return true;
+  const auto header = EntryHeader(length, packed ? static_cast<std::uint32_t>(stream->size()) : length);
+  const std::string_view body = packed ? Bytes(stream->data(), stream->size()) : bytes;
+  if (out_.Write(Bytes(header.data(), header.size())) && out_.Write(body)) return true;
   return Refuse(out_.ErrorNumber());
 }
 
@@ -134,19 +143,6 @@ bool PackFile::AddFile(const std::string& path, int level) {
   if (!ReadFd(fd.get(), data.data(), data.size())) return false;
   return AddData(data, level);
 }
-
-namespace {
-
-std::string_view Bytes(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
-
-std::array<std::uint8_t, 8> EntryHeader(std::uint32_t length, std::uint32_t stored) {
-  std::array<std::uint8_t, 8> h{};
-  jcalg::StoreLe32(h.data(), length);
-  jcalg::StoreLe32(h.data() + 4, stored);
-  return h;
-}
-
-}  // namespace
 
 bool PackFile::BeginEntry(int level, EntryForm form) {
   if (mode_ != Mode::kWriting || writeFailed_ || inEntry_) return false;
