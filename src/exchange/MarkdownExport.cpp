@@ -78,11 +78,11 @@ std::string Stem(const std::string& id) {
 
 const std::string& MarkdownNames::Add(const std::string& id) {
   if (const auto known = byId_.find(id); known != byId_.end()) return known->second;
-  if (taken_.empty()) taken_["index.md"] = 1;
+  if (taken_.empty()) taken_.insert("index.md");
   const std::string stem = Stem(id);
   std::string name = stem + ".md";
-  for (int n = 2; taken_.count(Lower(name)); ++n) name = stem + "_" + std::to_string(n) + ".md";
-  taken_[Lower(name)] = 1;
+  for (int n = 2; taken_.contains(Lower(name)); ++n) name = stem + "_" + std::to_string(n) + ".md";
+  taken_.insert(Lower(name));
   return byId_.emplace(id, name).first->second;
 }
 

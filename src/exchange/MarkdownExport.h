@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "exchange/BackupCore.h"
 
@@ -23,7 +24,7 @@ class MarkdownNames {
 
  private:
   std::unordered_map<std::string, std::string> byId_;
-  std::unordered_map<std::string, int> taken_;  // lower-case names
+  std::unordered_set<std::string> taken_;  // lower-case names
 };
 
 // One record's file (UTF-8, LF line ends).
