@@ -84,10 +84,9 @@ int KeepVersionIfChanged(Database& db, const std::string& id, const IncomingText
   return db.LastResultCode();
 }
 
-int KeepVersion(Database& db, const std::string& id, const std::string& as, VersionReason reason,
-                const std::string& replacedAt) {
-  static const std::string sql = InsertVersion() + " ?," + VersionSource();
-  db.Exec(sql, {as, replacedAt, ReasonText(reason), id});
+int KeepVersion(Database& db, const std::string& id, VersionReason reason, const std::string& replacedAt) {
+  static const std::string sql = InsertVersion() + " ID," + VersionSource();
+  db.Exec(sql, {replacedAt, ReasonText(reason), id});
   return db.LastResultCode();
 }
 

@@ -26,7 +26,7 @@ int MoveReferences(Database& db, const IdRenames& renamed) {
 bool CarryVersions(Database& db, const std::string& old, const std::string& fresh, const RenumberHistory& history) {
   if (MoveVersions(db, old, fresh) != 0) return false;
   if (history.depth <= 0) return true;
-  return KeepVersion(db, fresh, fresh, VersionReason::Renumbering, history.replacedAt) == 0 &&
+  return KeepVersion(db, fresh, VersionReason::Renumbering, history.replacedAt) == 0 &&
          PruneVersions(db, fresh, history.depth) == 0;
 }
 
@@ -47,7 +47,7 @@ bool KeepReferencingVersions(Database& db, const IdRenames& renamed, const Renum
       changing.push_back(std::move(id));
   }
   for (const std::string& id : changing)
-    if (KeepVersion(db, id, id, VersionReason::Renumbering, history.replacedAt) != 0 ||
+    if (KeepVersion(db, id, VersionReason::Renumbering, history.replacedAt) != 0 ||
         PruneVersions(db, id, history.depth) != 0)
       return false;
   return true;
