@@ -1,6 +1,7 @@
 #include "records/History.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -170,7 +171,7 @@ std::vector<StoredVersion> LoadVersions(Database& db, const std::string& id) {
     StoredVersion v;
     std::string* fields[] = {&v.histId,   &v.id,      &v.keywords, &v.title,     &v.authors, &v.sources,
                              &v.synopsis, &v.deleted, &v.timestamp, &v.replacedAt, &v.reason};
-    for (int c = 0; c < 11; ++c) *fields[c] = std::string(db.CellView(row, c));
+    for (int c = 0; c < static_cast<int>(std::size(fields)); ++c) *fields[c] = std::string(db.CellView(row, c));
     versions.push_back(std::move(v));
   }
   return versions;
