@@ -119,14 +119,23 @@ void SetBrowseTitle(App& app, const std::string& modeWord) {
   app.screen.SetText(DatabaseFrame, "Datenbank  [ " + modeWord + " ]");
 }
 
+namespace {
+// The first row whose cell in `column` is exactly `text`; -1 when none is.
+int ListRowOf(Screen& s, int column, std::string_view text) {
+  const int n = s.ListCount(RecordList);
+  for (int i = 0; i < n; ++i)
+    if (s.ListCellView(RecordList, i, column) == text) return i;
+  return -1;
+}
+}  // namespace
+
 bool FindAndSelectRow(App& app, const std::string& text, int column) {
   Screen& s = app.screen;
   const int n = s.ListCount(RecordList);
   int found = -1;
   for (int i = 0; i < n && found < 0; ++i)
     if (CaseInsensitiveEqual(s.ListCellView(RecordList, i, 0), text)) found = i;
-  for (int i = 0; i < n && found < 0; ++i)
-    if (s.ListCellView(RecordList, i, column) == text) found = i;
+  if (found < 0) found = ListRowOf(s, column, text);
   if (found < 0) return false;
   s.ListScrollRowToTop(RecordList, found);
   s.ListHighlightRow(RecordList, found);
@@ -134,14 +143,10 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
 }
 
 bool MakeRecordCurrent(App& app, const std::string& id) {
-  Screen& s = app.screen;
-  const int n = s.ListCount(RecordList);
-  for (int i = 0; i < n; ++i) {
-    if (s.ListCellView(RecordList, i, 0) != id) continue;
-    s.ListSetCurrentRow(RecordList, i);
-    return true;
-  }
-  return false;
+  const int row = ListRowOf(app.screen, 0, id);
+  if (row < 0) return false;
+  app.screen.ListSetCurrentRow(RecordList, row);
+  return true;
 }
 
 namespace {
@@ -176,9 +181,7 @@ bool ApplyStoredRecord(App& app, const std::string& id) {
   Screen& s = app.screen;
   Database& db = app.db;
   const int n = s.ListCount(RecordList);
-  int row = -1;
-  for (int i = 0; i < n && row < 0; ++i)
-    if (s.ListCellView(RecordList, i, 0) == id) row = i;
+  const int row = ListRowOf(s, 0, id);
   if (row < 0 && n > 0) {
     // In the engine's own order of IDs, as the listing's ORDER BY ID uses it.
     const std::string last(s.ListCellView(RecordList, n - 1, 0));
