@@ -162,11 +162,10 @@ void FollowListing(App& app, std::optional<RecordField> field, const std::string
     // The text is an ID here; "&" and "+" are ordinary characters of an ID.
     FindAndSelectRow(app, text, 0);
     s.Focus(IdField);
-  } else if (!searched) {
-    s.Focus(SearchTextField);  // a search without a word lists everything
   } else {
     s.Focus(SearchTextField);
-    s.SelectText(SearchTextField, 0, 255);
+    // A search without a word lists everything and leaves the text unselected.
+    if (searched) s.SelectText(SearchTextField, 0, 255);
   }
 }
 
