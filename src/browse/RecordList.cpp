@@ -181,16 +181,13 @@ bool ApplyStoredRecord(App& app, const std::string& id) {
   Database& db = app.db;
   const int n = s.ListCount(RecordList);
   const int row = ListRowOf(s, 0, id);
-  if (row < 0 && n > 0) {
-    // In the engine's own order of IDs, as the listing's ORDER BY ID uses it.
-    const std::string last(s.ListCellView(RecordList, n - 1, 0));
-    if (db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE ID = ? AND ID > ?", {id, last}) != 1 ||
-        db.LastResultCode() != 0)
-      return false;
-  }
-  // The record as the listing shows it, in the listing's own statement.
-  if (db.Query(BuildListQuery(" AND ID = ?"), {id}) != 1 || db.LastResultCode() != 0 ||
-      !db.Engine().CurrentTable().Lost().empty() || db.CellView(1, 0) != id)
+  // The record as the listing shows it, in the listing's own statement. A new
+  // row must also sort after the last listed ID, in the engine's own order of
+  // IDs as the listing's ORDER BY ID uses it.
+  const bool behindLast = row < 0 && n > 0;
+  const SqlParams params = behindLast ? SqlParams{id, std::string(s.ListCellView(RecordList, n - 1, 0))} : SqlParams{id};
+  if (db.Query(BuildListQuery(behindLast ? " AND ID = ? AND ID > ?" : " AND ID = ?"), params) != 1 ||
+      db.LastResultCode() != 0 || !db.Engine().CurrentTable().Lost().empty() || db.CellView(1, 0) != id)
     return false;
 
   s.Show(RecordTree, false);
