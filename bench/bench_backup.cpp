@@ -42,16 +42,6 @@ int SourceRecords() {
 }
 constexpr std::size_t kTextBytes = 2048;
 
-class NullObserver : public BackupObserver {
- public:
-  void Begin(const std::string&, std::int64_t) override {}
-  Proceed Step(std::int64_t v) override {
-    benchmark::DoNotOptimize(v);
-    return Proceed::GoOn;
-  }
-  bool RowRefused(const std::string&) override { return true; }
-};
-
 // Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset by
 // writing 5 to clear_refs).
 long long StatusKb(const char* key) {

@@ -130,12 +130,6 @@ void BM_SaveOverRecord_Interleaved_100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOverRecord_Interleaved_100k)->Unit(benchmark::kMicrosecond)->MinTime(6.0);
 
-class NullObserver : public BackupObserver {
- public:
-  void Begin(const std::string&, std::int64_t) override {}
-  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
-  bool RowRefused(const std::string&) override { return true; }
-};
 
 // 100,000 rows that each replace a record with other texts.
 const std::string& ReplacingCsv() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context/Settings.h"
+#include "exchange/BackupCore.h"
 #include "storage/Database.h"
 #include "ui/Platform.h"
 
@@ -39,6 +40,15 @@ class NullPlatform : public Platform {
   int RunProcess(const std::string&, const std::vector<std::string>&, const std::string&, bool) override {
     return 0;
   }
+};
+
+// Backups and imports without a window: every step goes on, a refused row
+// is skipped.
+class NullObserver : public BackupObserver {
+ public:
+  void Begin(const std::string&, std::int64_t) override {}
+  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
+  bool RowRefused(const std::string&) override { return true; }
 };
 
 class FixedClock : public Clock {
