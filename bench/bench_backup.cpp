@@ -42,16 +42,6 @@ int SourceRecords() {
 }
 constexpr std::size_t kTextBytes = 2048;
 
-class NullObserver : public BackupObserver {
- public:
-  void Begin(const std::string&, std::int64_t) override {}
-  Proceed Step(std::int64_t v) override {
-    benchmark::DoNotOptimize(v);
-    return Proceed::GoOn;
-  }
-  bool RowRefused(const std::string&) override { return true; }
-};
-
 // Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset by
 // writing 5 to clear_refs).
 long long StatusKb(const char* key) {
@@ -149,11 +139,13 @@ void ReportMemory(benchmark::State& state, long long baseline, std::size_t unpac
   state.counters["peak_per_unpacked"] = peak / static_cast<double>(unpacked);
 }
 
-void BM_LvxExport(benchmark::State& state) {
+// Runs `write` (it returns the records it wrote) on the source file, opened
+// afresh in each round, and reports records per second and per CPU-second; the
+// peak memory is taken from the round's start, given back in `baseline`.
+template <typename Export>
+void TimeExports(benchmark::State& state, long long& baseline, Export&& write) {
   SourceDatabase();
-  const std::string target = (WorkDir() / "export.LVX").string();
   std::int64_t written = 0;
-  long long baseline = 0;
   double cpu = 0;
   for (auto _ : state) {
     Database db(nullptr);
@@ -162,17 +154,24 @@ void BM_LvxExport(benchmark::State& state) {
     baseline = ResidentBytes();
     ResetPeak();
     const double started = ProcessSeconds();
-    const ExportResult r = ExportAllRecords(db, target, BackupFormat::Lvx, quiet);
+    written += write(db, quiet);
     cpu += ProcessSeconds() - started;
-    written += r.count;
     db.Close();
   }
   state.counters["records_per_cpu_s"] = static_cast<double>(written) / cpu;
+  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+}
+
+void BM_LvxExport(benchmark::State& state) {
+  const std::string target = (WorkDir() / "export.LVX").string();
+  long long baseline = 0;
+  TimeExports(state, baseline, [&](Database& db, BackupObserver& quiet) {
+    return ExportAllRecords(db, target, BackupFormat::Lvx, quiet).count;
+  });
   LvxStream stream;
   std::string why;
   stream.Open(target, why);
   const std::size_t unpacked = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size(), 1));
-  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
   state.counters["packed_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
   stream.Close();
   ReportMemory(state, baseline, unpacked);
@@ -267,23 +266,9 @@ const std::string& TableFile() {
 }
 
 void BM_TableExport(benchmark::State& state) {
-  SourceDatabase();
-  std::int64_t written = 0;
   long long baseline = 0;
-  double cpu = 0;
-  for (auto _ : state) {
-    Database db(nullptr);
-    db.Open(SourceDatabase());
-    NullObserver quiet;
-    baseline = ResidentBytes();
-    ResetPeak();
-    const double started = ProcessSeconds();
-    written += ExportTable(db, TableFile(), ';', quiet).count;
-    cpu += ProcessSeconds() - started;
-    db.Close();
-  }
-  state.counters["records_per_cpu_s"] = static_cast<double>(written) / cpu;
-  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+  TimeExports(state, baseline,
+              [](Database& db, BackupObserver& quiet) { return ExportTable(db, TableFile(), ';', quiet).count; });
   ReportMemory(state, baseline, fs::file_size(TableFile()));
 }
 

@@ -30,7 +30,8 @@ constexpr int kRecords = 100000;
 constexpr int kTextBytes = 2048;
 const char* const kTarget = "2003-050000";  // referenced 50 times
 
-std::string RecordId(int i) { return "2003-" + std::to_string(1000000 + i).substr(1); }
+// Six-digit IDs, as the target above is written.
+std::string SixDigitId(int i) { return "2003-" + std::to_string(1000000 + i).substr(1); }
 
 // Texts of ordinary words; 3% carry "Wein", 3% "Kaese"; every text refers to
 // three other records; 50 records refer to the target, and 50 more to IDs that
@@ -52,7 +53,7 @@ fs::path MakeFile() {
     text.reserve(kTextBytes + 64);
     for (int r = 0; r < 3; ++r) {
       const int other = 1 + rng() % kRecords;
-      if (RecordId(other) != kTarget) text += "@ID:" + RecordId(other) + " ";
+      if (SixDigitId(other) != kTarget) text += "@ID:" + SixDigitId(other) + " ";
     }
     if (i % 2000 == 7) text += std::string("@ID:") + kTarget + ", ";
     if (i % 2000 == 9) text += std::string("@ID:") + kTarget + "1 ";
@@ -64,7 +65,7 @@ fs::path MakeFile() {
     }
     db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
             "VALUES (?, ?, ?, 0, '20030620-143005', 0, 0, 1, 0, 0)",
-            {RecordId(i), "Titel " + std::to_string(i), text});
+            {SixDigitId(i), "Titel " + std::to_string(i), text});
   }
   tx.Commit();
   db.Close();
@@ -204,7 +205,7 @@ void BM_ScanReferences_1000(benchmark::State& state) {
   Program p;
   std::mt19937 rng(11);
   std::string text;
-  for (int r = 0; r < 1000; ++r) text += "Siehe @ID:" + RecordId(1 + rng() % kRecords) + ", dazu.\r\n";
+  for (int r = 0; r < 1000; ++r) text += "Siehe @ID:" + SixDigitId(1 + rng() % kRecords) + ", dazu.\r\n";
   p.screen.SetText(ContentEditor, text);
   for (auto _ : state) ScanReferences(p.app, ContentEditor);
   state.counters["rows"] = static_cast<double>(p.screen.ListCount(RecordList));

@@ -29,8 +29,6 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kVersionsEach = 20;
 
-std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
-
 // n records with a 100-byte text, shared keywords and sources, one author each;
 // with `versions`, that many versions of every record.
 fs::path MakeFile(const std::string& name, int n, int versions) {
@@ -40,18 +38,7 @@ fs::path MakeFile(const std::string& name, int n, int versions) {
   db.Open(file.string());
   CreateSchema(db);
   Database::Batch tx(db);
-  for (int k = 1; k <= 100; ++k) {
-    db.Exec("INSERT INTO KXDATA_KEY VALUES (?, ?)", {std::to_string(k), "Wort " + std::to_string(k)});
-    db.Exec("INSERT INTO KXDATA_SOURCE VALUES (?, ?)", {std::to_string(k), "Quelle " + std::to_string(k)});
-  }
-  const std::string text(100, 'x');
-  for (int i = 1; i <= n; ++i) {
-    const std::string aid = std::to_string(i);
-    db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
-    db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
-            "VALUES (?, ?, ?, 0, '20030620-143005', ?, ?, ?, 0, 0)",
-            {RecordId(i), "Titel " + aid, text, std::to_string(i % 100 + 1), std::to_string(i % 100 + 1), aid});
-  }
+  AddRecords(db, n, 100);
   // Each lookup text by its row key, one pass over the records per version.
   for (int v = 1; v <= versions; ++v)
     db.Exec("INSERT INTO KXHISTORY (ID, KEYWORDS, TITLE, AUTHORS, SOURCES, SYNOPSIS, DEL, DT, REPLACED_AT, REASON) "
@@ -143,12 +130,6 @@ void BM_SaveOverRecord_Interleaved_100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOverRecord_Interleaved_100k)->Unit(benchmark::kMicrosecond)->MinTime(6.0);
 
-class NullObserver : public BackupObserver {
- public:
-  void Begin(const std::string&, std::int64_t) override {}
-  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
-  bool RowRefused(const std::string&) override { return true; }
-};
 
 // 100,000 rows that each replace a record with other texts.
 const std::string& ReplacingCsv() {

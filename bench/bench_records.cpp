@@ -122,8 +122,6 @@ class QuietScreen : public Screen {
   std::vector<std::string> ids;
 };
 
-std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
-
 // A file of n records with `authors` distinct authors (0: one per record);
 // keywords and sources are shared; every second record is marked when
 // `markHalf` is set.
@@ -135,19 +133,7 @@ fs::path MakeFile(const std::string& name, int n, bool markHalf, int authors = 0
   CreateSchema(db);
   WriteFirstRunRows(db, "20030620-143005");
   Database::Batch tx(db);
-  for (int k = 1; k <= 100; ++k) {
-    db.Exec("INSERT INTO KXDATA_KEY VALUES (?, ?)", {std::to_string(k), "Wort " + std::to_string(k)});
-    db.Exec("INSERT INTO KXDATA_SOURCE VALUES (?, ?)", {std::to_string(k), "Quelle " + std::to_string(k)});
-  }
-  const std::string text(600, 'x');
-  for (int i = 1; i <= n; ++i) {
-    const std::string aid = std::to_string(authors ? (i - 1) % authors + 1 : i);
-    if (!authors || i <= authors) db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
-    db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
-            "VALUES (?, ?, ?, ?, '20030620-143005', ?, ?, ?, 0, 0)",
-            {RecordId(i), "Titel " + aid, text, markHalf && i % 2 == 0 ? "1" : "0", std::to_string(i % 100 + 1),
-             std::to_string(i % 100 + 1), aid});
-  }
+  AddRecords(db, n, 600, markHalf, authors);
   tx.Commit();
   return file;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "context/Settings.h"
+#include "exchange/BackupCore.h"
+#include "storage/Database.h"
 #include "ui/Platform.h"
 
 namespace lorvik::bench {
@@ -40,6 +42,15 @@ class NullPlatform : public Platform {
   }
 };
 
+// Backups and imports without a window: every step goes on, a refused row
+// is skipped.
+class NullObserver : public BackupObserver {
+ public:
+  void Begin(const std::string&, std::int64_t) override {}
+  Proceed Step(std::int64_t) override { return Proceed::GoOn; }
+  bool RowRefused(const std::string&) override { return true; }
+};
+
 class FixedClock : public Clock {
  public:
   LocalTime Now() override { return {2003, 6, 20, 14, 30, 5}; }
@@ -63,6 +74,28 @@ inline std::filesystem::path WorkDir() {
   };
   static const OwnFolder folder;
   return folder.dir;
+}
+
+// Five-digit record IDs of the year 2003, in the order of i.
+inline std::string RecordId(int i) { return "2003-" + std::to_string(100000 + i).substr(1); }
+
+// n records with a text of `textBytes` letters, 100 keywords and sources
+// shared among them and an author each (or `authors` shared ones); every
+// second record marked when `markHalf` is set. In the caller's transaction.
+inline void AddRecords(Database& db, int n, std::size_t textBytes, bool markHalf = false, int authors = 0) {
+  for (int k = 1; k <= 100; ++k) {
+    db.Exec("INSERT INTO KXDATA_KEY VALUES (?, ?)", {std::to_string(k), "Wort " + std::to_string(k)});
+    db.Exec("INSERT INTO KXDATA_SOURCE VALUES (?, ?)", {std::to_string(k), "Quelle " + std::to_string(k)});
+  }
+  const std::string text(textBytes, 'x');
+  for (int i = 1; i <= n; ++i) {
+    const std::string aid = std::to_string(authors ? (i - 1) % authors + 1 : i);
+    if (!authors || i <= authors) db.Exec("INSERT INTO KXDATA_AUTHOR VALUES (?, ?)", {aid, "Autor " + aid});
+    db.Exec("INSERT INTO KXDATA (ID, TITLE, SYNOPSIS, DEL, DT, SOURCE_ID, KEY_ID, AUTHOR_ID, STRUCT_ID, LINK_ID) "
+            "VALUES (?, ?, ?, ?, '20030620-143005', ?, ?, ?, 0, 0)",
+            {RecordId(i), "Titel " + aid, text, markHalf && i % 2 == 0 ? "1" : "0", std::to_string(i % 100 + 1),
+             std::to_string(i % 100 + 1), aid});
+  }
 }
 
 }  // namespace lorvik::bench

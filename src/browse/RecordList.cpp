@@ -119,14 +119,23 @@ void SetBrowseTitle(App& app, const std::string& modeWord) {
   app.screen.SetText(DatabaseFrame, "Datenbank  [ " + modeWord + " ]");
 }
 
+namespace {
+// The first row whose cell in `column` is exactly `text`; -1 when none is.
+int ListRowOf(Screen& s, int column, std::string_view text) {
+  const int n = s.ListCount(RecordList);
+  for (int i = 0; i < n; ++i)
+    if (s.ListCellView(RecordList, i, column) == text) return i;
+  return -1;
+}
+}  // namespace
+
 bool FindAndSelectRow(App& app, const std::string& text, int column) {
   Screen& s = app.screen;
   const int n = s.ListCount(RecordList);
   int found = -1;
   for (int i = 0; i < n && found < 0; ++i)
     if (CaseInsensitiveEqual(s.ListCellView(RecordList, i, 0), text)) found = i;
-  for (int i = 0; i < n && found < 0; ++i)
-    if (s.ListCellView(RecordList, i, column) == text) found = i;
+  if (found < 0) found = ListRowOf(s, column, text);
   if (found < 0) return false;
   s.ListScrollRowToTop(RecordList, found);
   s.ListHighlightRow(RecordList, found);
@@ -134,14 +143,10 @@ bool FindAndSelectRow(App& app, const std::string& text, int column) {
 }
 
 bool MakeRecordCurrent(App& app, const std::string& id) {
-  Screen& s = app.screen;
-  const int n = s.ListCount(RecordList);
-  for (int i = 0; i < n; ++i) {
-    if (s.ListCellView(RecordList, i, 0) != id) continue;
-    s.ListSetCurrentRow(RecordList, i);
-    return true;
-  }
-  return false;
+  const int row = ListRowOf(app.screen, 0, id);
+  if (row < 0) return false;
+  app.screen.ListSetCurrentRow(RecordList, row);
+  return true;
 }
 
 namespace {
@@ -157,11 +162,10 @@ void FollowListing(App& app, std::optional<RecordField> field, const std::string
     // The text is an ID here; "&" and "+" are ordinary characters of an ID.
     FindAndSelectRow(app, text, 0);
     s.Focus(IdField);
-  } else if (!searched) {
-    s.Focus(SearchTextField);  // a search without a word lists everything
   } else {
     s.Focus(SearchTextField);
-    s.SelectText(SearchTextField, 0, 255);
+    // A search without a word lists everything and leaves the text unselected.
+    if (searched) s.SelectText(SearchTextField, 0, 255);
   }
 }
 
@@ -176,19 +180,14 @@ bool ApplyStoredRecord(App& app, const std::string& id) {
   Screen& s = app.screen;
   Database& db = app.db;
   const int n = s.ListCount(RecordList);
-  int row = -1;
-  for (int i = 0; i < n && row < 0; ++i)
-    if (s.ListCellView(RecordList, i, 0) == id) row = i;
-  if (row < 0 && n > 0) {
-    // In the engine's own order of IDs, as the listing's ORDER BY ID uses it.
-    const std::string last(s.ListCellView(RecordList, n - 1, 0));
-    if (db.Query("SELECT ID FROM " + std::string(kTableBase) + " WHERE ID = ? AND ID > ?", {id, last}) != 1 ||
-        db.LastResultCode() != 0)
-      return false;
-  }
-  // The record as the listing shows it, in the listing's own statement.
-  if (db.Query(BuildListQuery(" AND ID = ?"), {id}) != 1 || db.LastResultCode() != 0 ||
-      !db.Engine().CurrentTable().Lost().empty() || db.CellView(1, 0) != id)
+  const int row = ListRowOf(s, 0, id);
+  // The record as the listing shows it, in the listing's own statement. A new
+  // row must also sort after the last listed ID, in the engine's own order of
+  // IDs as the listing's ORDER BY ID uses it.
+  const bool behindLast = row < 0 && n > 0;
+  const SqlParams params = behindLast ? SqlParams{id, std::string(s.ListCellView(RecordList, n - 1, 0))} : SqlParams{id};
+  if (db.Query(BuildListQuery(behindLast ? " AND ID = ? AND ID > ?" : " AND ID = ?"), params) != 1 ||
+      db.LastResultCode() != 0 || !db.Engine().CurrentTable().Lost().empty() || db.CellView(1, 0) != id)
     return false;
 
   s.Show(RecordTree, false);

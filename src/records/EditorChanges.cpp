@@ -5,6 +5,8 @@ namespace lorvik {
 void RememberEditorRecord(App& app) {
   for (size_t i = 0; i < kRecordFields.size(); ++i)
     app.state.editorSnapshot[i] = app.screen.GetText(kRecordFields[i]);
+  // The editor holds a record as loaded or saved now, no earlier version.
+  app.state.restoredVersionOf.clear();
 }
 
 bool HasUnsavedChanges(App& app) {

@@ -14,7 +14,8 @@ namespace lorvik {
 inline constexpr std::array<int, 6> kRecordFields = {IdField,       TitleField,    AuthorsField,
                                                      KeywordsEditor, SourcesEditor, ContentEditor};
 
-// Takes what the fields show now as the record's loaded or saved state.
+// Takes what the fields show now as the record's loaded or saved state (no
+// longer an earlier version waiting to be restored).
 void RememberEditorRecord(App& app);
 // True when any of the six fields differs from that state.
 bool HasUnsavedChanges(App& app);

@@ -1,6 +1,7 @@
 #include "records/History.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -13,14 +14,20 @@ const std::string& History() {
   return table;
 }
 
+// The stored records beside their lookup texts; a missing lookup row leaves
+// its text NULL.
+std::string RecordsWithTexts() {
+  const std::string b = kTableBase;
+  return b + " LEFT JOIN " + b + "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
+         "_SOURCE ON SOURCE_ID = SID";
+}
+
 // The stored record with its lookup texts, as the columns of a version. A
 // missing lookup row reads as an empty text, as an export writes it.
 std::string VersionSource(const std::string& where = "ID = ?") {
-  const std::string b = kTableBase;
   return " COALESCE(KEY, ''), COALESCE(TITLE, ''), COALESCE(AUTHOR, ''), COALESCE(SOURCE, ''),"
          " COALESCE(SYNOPSIS, ''), DEL, DT, ?, ? FROM " +
-         b + " LEFT JOIN " + b + "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
-         "_SOURCE ON SOURCE_ID = SID WHERE " + where;
+         RecordsWithTexts() + " WHERE " + where;
 }
 
 // `conflict` is " OR FAIL" for a statement that writes one version at most: it
@@ -78,10 +85,9 @@ int KeepVersionIfChanged(Database& db, const std::string& id, const IncomingText
   return db.LastResultCode();
 }
 
-int KeepVersion(Database& db, const std::string& id, const std::string& as, VersionReason reason,
-                const std::string& replacedAt) {
-  static const std::string sql = InsertVersion() + " ?," + VersionSource();
-  db.Exec(sql, {as, replacedAt, ReasonText(reason), id});
+int KeepVersion(Database& db, const std::string& id, VersionReason reason, const std::string& replacedAt) {
+  static const std::string sql = InsertVersion() + " ID," + VersionSource();
+  db.Exec(sql, {replacedAt, ReasonText(reason), id});
   return db.LastResultCode();
 }
 
@@ -118,9 +124,8 @@ int DropVersionsOfUnchanged(Database& db, const std::string& after) {
   // pass through Windows-1252.
   const std::string b = kTableBase, h = History();
   static const std::string sql =
-      "DELETE FROM " + h + " WHERE HIST_ID > CAST(? AS INTEGER) AND EXISTS (SELECT 1 FROM " + b + " LEFT JOIN " + b +
-      "_KEY ON KEY_ID = KID LEFT JOIN " + b + "_AUTHOR ON AUTHOR_ID = AID LEFT JOIN " + b +
-      "_SOURCE ON SOURCE_ID = SID WHERE " + b + ".ID = " + h + ".ID AND COALESCE(KEY, '') = " + h +
+      "DELETE FROM " + h + " WHERE HIST_ID > CAST(? AS INTEGER) AND EXISTS (SELECT 1 FROM " + RecordsWithTexts() +
+      " WHERE " + b + ".ID = " + h + ".ID AND COALESCE(KEY, '') = " + h +
       ".KEYWORDS AND COALESCE(" + b + ".TITLE, '') = " + h + ".TITLE AND COALESCE(AUTHOR, '') = " + h +
       ".AUTHORS AND COALESCE(SOURCE, '') = " + h + ".SOURCES AND COALESCE(" + b + ".SYNOPSIS, '') = " + h +
       ".SYNOPSIS)";
@@ -166,7 +171,7 @@ std::vector<StoredVersion> LoadVersions(Database& db, const std::string& id) {
     StoredVersion v;
     std::string* fields[] = {&v.histId,   &v.id,      &v.keywords, &v.title,     &v.authors, &v.sources,
                              &v.synopsis, &v.deleted, &v.timestamp, &v.replacedAt, &v.reason};
-    for (int c = 0; c < 11; ++c) *fields[c] = std::string(db.CellView(row, c));
+    for (int c = 0; c < static_cast<int>(std::size(fields)); ++c) *fields[c] = std::string(db.CellView(row, c));
     versions.push_back(std::move(v));
   }
   return versions;

@@ -52,10 +52,8 @@ struct IncomingTexts {
 // or nothing to keep) and sets `kept` when a version was written.
 int KeepVersionIfChanged(Database& db, const std::string& id, const IncomingTexts& incoming, VersionReason reason,
                          const std::string& replacedAt, bool& kept);
-// Keeps the stored record `id` as it stands, under the ID `as` (a renumbered
-// record's versions stand under its new ID). Returns the result code.
-int KeepVersion(Database& db, const std::string& id, const std::string& as, VersionReason reason,
-                const std::string& replacedAt);
+// Keeps the stored record `id` as it stands. Returns the result code.
+int KeepVersion(Database& db, const std::string& id, VersionReason reason, const std::string& replacedAt);
 // Takes back the newest version of `id`: the change it was kept for failed.
 void DropNewestVersion(Database& db, const std::string& id);
 // Removes all but the newest `depth` versions of `id`; returns the result code.

@@ -103,7 +103,6 @@ void ShowRecord(App& app, const std::string& id) {
     s.SelectText(IdField, 0, static_cast<int>(proposal.size()));
     s.Focus(IdField);
     RememberEditorRecord(app);
-    app.state.restoredVersionOf.clear();
     return;
   }
 
@@ -123,7 +122,6 @@ void ShowRecord(App& app, const std::string& id) {
   SetMarkedText(app, ContentEditor, cells[5]);  // every "@ID:" marked
   s.SetText(LastChangeLabel, FormatTimestamp(cells[6]));
   RememberEditorRecord(app);
-  app.state.restoredVersionOf.clear();
 }
 
 std::vector<TextSpan> LinkSpans(const std::string& content, const std::string& text) {

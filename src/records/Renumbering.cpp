@@ -21,13 +21,18 @@ int MoveReferences(Database& db, const IdRenames& renamed) {
   return db.LastResultCode() == 0 ? moved : -1;
 }
 
+// The record `id` as it stands before the renumbering changes it becomes its
+// newest version, within the depth. False after a reported failure.
+bool KeepRenumberedVersion(Database& db, const std::string& id, const RenumberHistory& history) {
+  return KeepVersion(db, id, VersionReason::Renumbering, history.replacedAt) == 0 &&
+         PruneVersions(db, id, history.depth) == 0;
+}
+
 // A renamed record's versions follow it to its new ID, and its state before
 // the renaming becomes one more. False after a reported failure.
 bool CarryVersions(Database& db, const std::string& old, const std::string& fresh, const RenumberHistory& history) {
   if (MoveVersions(db, old, fresh) != 0) return false;
-  if (history.depth <= 0) return true;
-  return KeepVersion(db, fresh, fresh, VersionReason::Renumbering, history.replacedAt) == 0 &&
-         PruneVersions(db, fresh, history.depth) == 0;
+  return history.depth <= 0 || KeepRenumberedVersion(db, fresh, history);
 }
 
 // The records whose references are about to point elsewhere keep their texts
@@ -47,9 +52,7 @@ bool KeepReferencingVersions(Database& db, const IdRenames& renamed, const Renum
       changing.push_back(std::move(id));
   }
   for (const std::string& id : changing)
-    if (KeepVersion(db, id, id, VersionReason::Renumbering, history.replacedAt) != 0 ||
-        PruneVersions(db, id, history.depth) != 0)
-      return false;
+    if (!KeepRenumberedVersion(db, id, history)) return false;
   return true;
 }
 

@@ -68,7 +68,6 @@ void SaveRecord(App& app, const std::string& id) {
     return;
   }
   RememberEditorRecord(app);
-  app.state.restoredVersionOf.clear();
   if (app.Warnings()) app.Message("Datensatz [" + id + "] erfolgreich gespeichert.", MbIconInformation | MbOk);
   s.SetText(LastChangeLabel, FormatTimestamp(outcome.timestamp));
   app.ListRecordStored(id, outcome.authorAdded);

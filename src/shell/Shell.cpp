@@ -93,18 +93,12 @@ void DispatchGadget(App& app, const Event& e) {
     case SaveButton: CommandsOf(app).SaveRecord(app, s.GetText(IdField)); break;
     case OpenButton: CommandsOf(app).ShowRecord(app, st.currentKey); break;
     case RecordList:
-      if (e.type == DoubleClick) {
-        CommandsOf(app).ShowRecord(app, st.currentKey);
-      } else if (e.type == RightClick) {
-        s.EnableMenuItem(PopupOpenLink, st.currentLinkId != 0);
-        s.EnableMenuItem(PopupVersions, HasVersions(app.db, st.currentKey));
-        s.ShowPopupMenu(RecordPopupMenu);
-      }
-      break;
     case RecordTree:
       if (e.type == DoubleClick) {
         CommandsOf(app).ShowRecord(app, st.currentKey);
       } else if (e.type == RightClick) {
+        // The tree leaves the link item as the list last set it.
+        if (e.number == RecordList) s.EnableMenuItem(PopupOpenLink, st.currentLinkId != 0);
         s.EnableMenuItem(PopupVersions, HasVersions(app.db, st.currentKey));
         s.ShowPopupMenu(RecordPopupMenu);
       }

@@ -7,18 +7,11 @@ namespace lorvik::qt {
 void LinkMarks::Reset(std::vector<MarkRange> ranges, int length) {
   steps_.clear();
   undoSteps_ = 0;
-  std::sort(ranges.begin(), ranges.end(), [](const MarkRange& a, const MarkRange& b) { return a.from < b.from; });
-  ranges_.clear();
-  ranges_.reserve(ranges.size());
-  for (MarkRange r : ranges) {
+  for (MarkRange& r : ranges) {
     r.from = std::max(r.from, 0);
     r.to = std::min(r.to, length);
-    if (r.to <= r.from) continue;
-    if (!ranges_.empty() && r.from <= ranges_.back().to)
-      ranges_.back().to = std::max(ranges_.back().to, r.to);
-    else
-      ranges_.push_back(r);
   }
+  SetJoined(std::move(ranges));
 }
 
 void LinkMarks::Edit(int at, int removed, int added, int undoSteps) {
@@ -64,9 +57,13 @@ void LinkMarks::Restore(const std::vector<Change>& step) {
 void LinkMarks::Join(std::vector<MarkRange> more) {
   if (more.empty()) return;
   more.insert(more.end(), ranges_.begin(), ranges_.end());
-  std::sort(more.begin(), more.end(), [](const MarkRange& a, const MarkRange& b) { return a.from < b.from; });
+  SetJoined(std::move(more));
+}
+
+void LinkMarks::SetJoined(std::vector<MarkRange> runs) {
+  std::sort(runs.begin(), runs.end(), [](const MarkRange& a, const MarkRange& b) { return a.from < b.from; });
   ranges_.clear();
-  for (const MarkRange& r : more) {
+  for (const MarkRange& r : runs) {
     if (r.to <= r.from) continue;
     if (!ranges_.empty() && r.from <= ranges_.back().to)
       ranges_.back().to = std::max(ranges_.back().to, r.to);

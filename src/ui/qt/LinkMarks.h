@@ -44,6 +44,9 @@ class LinkMarks {
   std::vector<MarkRange> Apply(int at, int removed, int added);
   void Restore(const std::vector<Change>& step);
   void Join(std::vector<MarkRange> more);
+  // The runs, sorted, with empty ones dropped and touching or overlapping ones
+  // joined, become the marks.
+  void SetJoined(std::vector<MarkRange> runs);
 
   std::vector<MarkRange> ranges_;  // sorted, disjoint, none empty
   // The changes of each undo step that can be undone or redone; a step that

@@ -137,10 +137,8 @@ std::string QtScreen::OpenFileRequester(const std::string& title, const std::str
 
 std::string QtScreen::SaveFileRequester(const std::string& title, const std::string& defaultFile,
                                         const std::string& pattern) {
-  ModalScope modal(*this);
-  return QFile::encodeName(
-             QFileDialog::getSaveFileName(DialogParent(), ToQt(title), ToQt(defaultFile), QtFileFilter(pattern)))
-      .toStdString();
+  int chosenType = 0;  // the caller has only one type
+  return SaveFileRequesterWithType(title, defaultFile, pattern, chosenType);
 }
 
 std::string QtScreen::SaveFileRequesterWithType(const std::string& title, const std::string& defaultFile,

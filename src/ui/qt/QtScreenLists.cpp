@@ -88,8 +88,7 @@ int QtScreen::ListCount(int gadget) {
 }
 
 std::string QtScreen::ListCell(int gadget, int row, int column) {
-  ListState* l = List(gadget);
-  return l ? std::string(l->model->Cell(row, column)) : std::string();
+  return std::string(ListCellView(gadget, row, column));
 }
 
 std::string_view QtScreen::ListCellView(int gadget, int row, int column) {

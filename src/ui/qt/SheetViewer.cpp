@@ -24,6 +24,15 @@ namespace {
 constexpr int kClientWidth = 600, kClientHeight = 500;
 }
 
+void SetSheetFont(QPlainTextEdit* text, const FontChoice& font) {
+  QFont f(ToQt(font.face));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
+  text->setFont(f);
+  // Tab stops every eight characters, as a plain text editor sets them.
+  text->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 8);
+}
+
 SheetViewer::SheetViewer(const std::string& caption, const std::string& text, const FontChoice& font)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint) {
@@ -39,13 +48,7 @@ SheetViewer::SheetViewer(const std::string& caption, const std::string& text, co
   text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont f(ToQt(font.face));
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPointSize(font.points > 0 ? font.points : QApplication::font().pointSize());
-  text_->setFont(f);
-  // Tab stops every eight characters, as a plain text editor sets them: the
-  // sheet's labels line up on them.
-  text_->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 8);
+  SetSheetFont(text_, font);
   text_->setPlainText(ToQt(text));
   text_->setGeometry(5, 5, 590, 460);
   print_ = new QPushButton(this);

@@ -15,6 +15,10 @@ class QPushButton;
 
 namespace lorvik {
 
+// A record sheet's text as the viewer shows it: `font` (the document font) with
+// tab stops every eight characters, on which the sheet's labels line up.
+void SetSheetFont(QPlainTextEdit* text, const FontChoice& font);
+
 class SheetViewer : public QDialog {
  public:
   SheetViewer(const std::string& caption, const std::string& text, const FontChoice& font);

@@ -1,7 +1,5 @@
 #include "ui/qt/VersionWindow.h"
 
-#include <QApplication>
-#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +10,7 @@
 #include "ui/qt/LayoutScale.h"
 #include "ui/qt/QtScreen.h"
 #include "ui/qt/QtText.h"
+#include "ui/qt/SheetViewer.h"
 
 namespace lorvik {
 using namespace lorvik::qt;
@@ -61,13 +60,7 @@ VersionWindow::VersionWindow(QWidget* parent, const std::string& caption, const 
   sheet_->setReadOnly(true);
   sheet_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   sheet_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  // The sheet in the document font, with the text sheet's tab stops, as the
-  // viewer shows a record.
-  QFont f(ToQt(sheetFont.face));
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPointSize(sheetFont.points > 0 ? sheetFont.points : QApplication::font().pointSize());
-  sheet_->setFont(f);
-  sheet_->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 8);
+  SetSheetFont(sheet_, sheetFont);  // as the viewer shows a record
   layout.Place(sheet_, 390, 10, 400, 345);
 
   load_ = new QPushButton(QStringLiteral("In den Editor laden"), this);
