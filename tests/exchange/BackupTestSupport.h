@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +25,29 @@ inline std::string Slurp(const std::string& path) {
 
 inline void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What a program run through the shell wrote to its standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The error texts of every import refusal (the "Hinweis!" prompt) shown, in
+// order.
+inline std::vector<std::string> ImportRefusals(const FakeScreen& s) {
+  std::vector<std::string> out;
+  for (const auto& m : s.messages) {
+    const size_t at = m.text.find(" \"");
+    if (m.text.rfind("Hinweis!", 0) == 0 && at != std::string::npos)
+      out.push_back(m.text.substr(at + 2, m.text.find("\" aufgetreten") - at - 2));
+  }
+  return out;
 }
 
 // Letters that do not compress, the same for the same seed.

@@ -35,15 +35,7 @@ struct ImportTest : ::testing::Test {
   }
   std::vector<std::string> Ids() { return t.ReadBack("SELECT ID FROM KXDATA ORDER BY ID"); }
   // The error texts of every ImportErrorPrompt shown.
-  std::vector<std::string> Refusals() {
-    std::vector<std::string> out;
-    for (const auto& m : s.messages) {
-      const size_t at = m.text.find(" \"");
-      if (m.text.rfind("Hinweis!", 0) == 0 && at != std::string::npos)
-        out.push_back(m.text.substr(at + 2, m.text.find("\" aufgetreten") - at - 2));
-    }
-    return out;
-  }
+  std::vector<std::string> Refusals() { return ImportRefusals(s); }
 };
 
 TEST_F(ImportTest, CsvLinesBecomeRecordsWithTheirSixFields) {

@@ -76,7 +76,7 @@ TEST_F(ImportHistoryTest, VersionsThatCannotBePutInOrderEndTheImportWithoutAQues
             "2003-006;Wort;Gleich;Autor;Quelle;Text\r\n");  // unchanged: its version goes again
   EXPECT_EQ(Fields(t, "2003-005")[2], "Neu");
   EXPECT_EQ(Column("TITLE", "2003-005"), std::vector<std::string>{"Alt"});
-  for (const ShownMessage& m : s.messages) EXPECT_EQ(m.text.find("Datenimport sollte"), std::string::npos) << m.text;
+  EXPECT_EQ(ImportRefusals(s), std::vector<std::string>{});
 }
 
 // Rows of one import are stored in groups; a record named twice keeps the

@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename());
@@ -166,7 +156,7 @@ TEST_F(MarkdownTest, PandocRendersEveryFileAndEveryLinkFindsItsFile) {
       "  print(os.path.basename(f), r.returncode, m.returncode, len(p.links), missing, meta.get('id', '-'),\n"
       "        meta.get('deleted', '-'), r.stderr.strip())\n";
   Spit(Path("check.py"), script);
-  EXPECT_EQ(Output("python3 " + Path("check.py") + " " + Path("md") + " " + Path("meta.tmpl")),
+  EXPECT_EQ(CommandOutput("python3 " + Path("check.py") + " " + Path("md") + " " + Path("meta.tmpl")),
             "2003-001.md 0 0 2 [] 2003-001 False \n"
             "2003-002.md 0 0 1 [] 2003-002 True \n"
             "a_b.md 0 0 2 [] a/b False \n"

@@ -65,27 +65,8 @@ struct TableTest : ::testing::Test {
     f.push_back(t.Scalar("SELECT DT FROM KXDATA WHERE ID = ?", {id}));
     return f;
   }
-  std::vector<std::string> Refusals() {
-    std::vector<std::string> out;
-    for (const auto& m : s.messages) {
-      const size_t at = m.text.find(" \"");
-      if (m.text.rfind("Hinweis!", 0) == 0 && at != std::string::npos)
-        out.push_back(m.text.substr(at + 2, m.text.find("\" aufgetreten") - at - 2));
-    }
-    return out;
-  }
+  std::vector<std::string> Refusals() { return ImportRefusals(s); }
 };
-
-// Runs a program and gives what it wrote to standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 std::string Hex(const std::string& bytes) {
   static const char* const kDigits = "0123456789abcdef";
@@ -220,7 +201,7 @@ TEST_F(TableTest, PythonsCsvReaderReadsEveryFieldBack) {
       const char* stamp = i == 2 ? "19991231-235958" : i == 4 ? "2003-06-20 14:30" : "20030620-143005";
       expected += Hex(i % 2 == 1 ? "1" : "0") + " " + Hex(stamp) + " |\n";
     }
-    EXPECT_EQ(Output("python3 " + Path("read.py") + " " + Path("t.csv")), expected) << sep;
+    EXPECT_EQ(CommandOutput("python3 " + Path("read.py") + " " + Path("t.csv")), expected) << sep;
   }
   const std::string bytes = Slurp(Path("t.csv"));
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
